@@ -1,0 +1,258 @@
+// Sequences: game operations that run over several frames, written as C++20
+// coroutines. A sequence starts eagerly (calling it runs its body up to the first
+// wait), waits with `co_await`, and belongs either to a SeqOwner or to the
+// sequence that awaits it. Stopping an owner (or destroying it) destroys its
+// sequences' frames; a stopped sequence never resumes.
+//
+// Lifetime rules:
+//  - `owner.Start(Co(...))` hands the sequence to the owner; the returned handle
+//    stays valid after the sequence ends and can be awaited or stopped.
+//  - `co_await Co(...)` runs a child that belongs to the awaiting sequence; it is
+//    destroyed with its parent.
+//  - A Seq that is neither started nor awaited is destroyed where it is dropped.
+//  - Stopping a sequence that is running right now (it stopped its own owner)
+//    takes effect at its next wait.
+// Frames and handles come from recycling pools, so steady play does not allocate.
+#pragma once
+#include "platform/Frame.hpp"
+#include "platform/IntrusiveList.hpp"
+
+#include <coroutine>
+#include <cstddef>
+#include <cstdint>
+#include <exception>
+#include <utility>
+
+namespace gt {
+
+class SeqOwner;
+class Seq;
+
+namespace detail {
+
+struct SeqPromise;
+using SeqCoroutine = std::coroutine_handle<SeqPromise>;
+
+// A suspended sequence waiting for something; lives inside the coroutine frame,
+// so destroying the frame also takes it out of the scheduler.
+struct WaitNode : ListNode {
+    enum class Kind { Frame, EndOfFrame, Time, Condition, Sequence };
+    SeqCoroutine handle;
+    Kind kind = Kind::Frame;
+    std::uint64_t frameRegistered = 0;
+    double wakeTime = 0.0;
+    bool (*test)(WaitNode*) = nullptr;
+};
+
+// Shared record of one sequence, kept alive by handles after its frame is gone.
+struct SeqState {
+    int refs = 0;
+    bool done = false;
+    bool ownedByOwner = false;
+    std::coroutine_handle<> frame;
+    List waiters; // WaitNodes of Kind::Sequence
+    SeqState* nextFree = nullptr;
+};
+
+SeqState* AcquireState();
+void AddRef(SeqState* s);
+void Release(SeqState* s);
+// Marks a sequence ended and schedules everything that waits for it.
+void MarkDone(SeqState* s);
+
+void* AllocateFrame(std::size_t size);
+void FreeFrame(void* p, std::size_t size);
+
+void RegisterWait(WaitNode* node);
+
+struct OwnedLink : ListNode {
+    std::coroutine_handle<> handle;
+};
+
+// Called by every wait before it suspends: a sequence stopped while it was
+// running is destroyed here instead of suspending. Returns false in that case.
+bool PrepareSuspend(SeqCoroutine h);
+
+struct SeqPromise {
+    SeqOwner* owner = nullptr;
+    OwnedLink ownerLink;
+    SeqState* state = nullptr;
+    bool running = true;
+    bool stopRequested = false;
+    bool finished = false;
+
+    SeqPromise();
+    ~SeqPromise();
+
+    Seq get_return_object();
+    std::suspend_never initial_suspend() noexcept { return {}; }
+    struct FinalAwaiter {
+        bool await_ready() noexcept { return false; }
+        void await_suspend(SeqCoroutine h) noexcept;
+        void await_resume() noexcept {}
+    };
+    FinalAwaiter final_suspend() noexcept { return {}; }
+    void return_void() {}
+    void unhandled_exception() { std::terminate(); }
+
+    static void* operator new(std::size_t size) { return AllocateFrame(size); }
+    static void operator delete(void* p, std::size_t size) { FreeFrame(p, size); }
+};
+
+// Base of the simple waits: registers itself and suspends.
+struct BasicWait : WaitNode {
+    bool await_ready() const noexcept { return false; }
+    void await_suspend(SeqCoroutine h) {
+        if (!PrepareSuspend(h)) return;
+        handle = h;
+        RegisterWait(this);
+    }
+    void await_resume() noexcept;
+};
+
+} // namespace detail
+
+// Handle of a started sequence; copyable, valid after the sequence has ended.
+class SeqHandle {
+public:
+    SeqHandle() = default;
+    explicit SeqHandle(detail::SeqState* s) : _s(s) {
+        if (_s) detail::AddRef(_s);
+    }
+    SeqHandle(const SeqHandle& o) : SeqHandle(o._s) {}
+    SeqHandle(SeqHandle&& o) noexcept : _s(std::exchange(o._s, nullptr)) {}
+    SeqHandle& operator=(SeqHandle o) noexcept {
+        std::swap(_s, o._s);
+        return *this;
+    }
+    ~SeqHandle() {
+        if (_s) detail::Release(_s);
+    }
+
+    bool Valid() const { return _s != nullptr; }
+    // True once the sequence has ended or was stopped (and for an empty handle).
+    bool IsDone() const { return !_s || _s->done; }
+    bool IsRunning() const { return !IsDone(); }
+    // Stops the sequence if it still runs. Only for sequences started on an owner.
+    void Stop();
+    void Reset() { *this = SeqHandle(); }
+
+    struct Awaiter : detail::WaitNode {
+        detail::SeqState* state = nullptr;
+        explicit Awaiter(detail::SeqState* s) : state(s) {
+            if (state) detail::AddRef(state);
+        }
+        Awaiter(Awaiter&& o) noexcept : state(std::exchange(o.state, nullptr)) {}
+        ~Awaiter() {
+            if (state) detail::Release(state);
+        }
+        bool await_ready() const noexcept { return !state || state->done; }
+        void await_suspend(detail::SeqCoroutine h);
+        void await_resume() noexcept;
+    };
+    Awaiter operator co_await() const { return Awaiter(_s); }
+
+private:
+    detail::SeqState* _s = nullptr;
+};
+
+// The coroutine type of every sequence.
+class [[nodiscard]] Seq {
+public:
+    using promise_type = detail::SeqPromise;
+
+    Seq() = default;
+    explicit Seq(detail::SeqCoroutine h) : _h(h) {}
+    Seq(Seq&& o) noexcept : _h(std::exchange(o._h, {})) {}
+    Seq& operator=(Seq&& o) noexcept {
+        if (this != &o) {
+            Destroy();
+            _h = std::exchange(o._h, {});
+        }
+        return *this;
+    }
+    ~Seq() { Destroy(); }
+
+    bool Finished() const { return !_h || _h.promise().finished; }
+
+    // Awaiting a Seq runs it as a child of the awaiting sequence, to its end.
+    struct Awaiter : detail::WaitNode {
+        detail::SeqCoroutine child;
+        ~Awaiter() {
+            if (child) child.destroy();
+        }
+        Awaiter() = default;
+        Awaiter(Awaiter&& o) noexcept : child(std::exchange(o.child, {})) {}
+        bool await_ready() const noexcept { return !child || child.promise().finished; }
+        void await_suspend(detail::SeqCoroutine h);
+        void await_resume() noexcept;
+    };
+    Awaiter operator co_await() && {
+        Awaiter a;
+        a.child = std::exchange(_h, {});
+        return a;
+    }
+
+private:
+    friend class SeqOwner;
+    void Destroy() {
+        if (_h) _h.destroy();
+        _h = {};
+    }
+    detail::SeqCoroutine _h;
+};
+
+// Owns sequences; destroys them in StopAll and in its destructor.
+class SeqOwner {
+public:
+    SeqOwner() = default;
+    SeqOwner(const SeqOwner&) = delete;
+    SeqOwner& operator=(const SeqOwner&) = delete;
+    ~SeqOwner() { StopAll(); }
+
+    SeqHandle Start(Seq seq);
+    void StopAll();
+    bool HasRunning() const { return !_running.Empty(); }
+
+private:
+    friend struct detail::SeqPromise;
+    detail::List _running;
+};
+
+// Waits.
+struct NextFrame : detail::BasicWait {
+    NextFrame() { kind = Kind::Frame; }
+};
+struct EndOfFrame : detail::BasicWait {
+    EndOfFrame() { kind = Kind::EndOfFrame; }
+};
+// Waits `seconds` of frame time (always at least to the next frame).
+struct Seconds : detail::BasicWait {
+    explicit Seconds(double seconds) {
+        kind = Kind::Time;
+        wakeTime = Frame::Time() + seconds;
+    }
+};
+// Waits until `cond()` holds; tested once per frame, from the next frame on.
+template <typename F> struct UntilWait : detail::BasicWait {
+    F cond;
+    explicit UntilWait(F f) : cond(std::move(f)) {
+        kind = Kind::Condition;
+        test = [](detail::WaitNode* n) { return static_cast<bool>(static_cast<UntilWait*>(n)->cond()); };
+    }
+};
+template <typename F> UntilWait<F> Until(F f) { return UntilWait<F>(std::move(f)); }
+
+// The scheduler's two passes; the engine calls them once per frame, in this order
+// around rendering. Tests call them through their frame driver.
+void RunSequences();
+void RunEndOfFrame();
+
+// Counters for tests and benchmarks.
+struct SequenceStats {
+    std::size_t framesAllocatedFromSystem = 0;
+    std::size_t liveFrames = 0;
+};
+SequenceStats GetSequenceStats();
+
+} // namespace gt

@@ -1,0 +1,144 @@
+// Tween pool and easing curves.
+#include "platform/Tween.hpp"
+
+#include "platform/Log.hpp"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <numbers>
+
+namespace gt {
+namespace {
+
+struct Slot {
+    bool active = false;
+    std::uint32_t generation = 1;
+    const void* owner = nullptr;
+    float from = 0, to = 0, duration = 0, elapsed = 0, delay = 0;
+    Ease ease = Ease::Linear;
+    Tweens::Setter setter;
+    Tweens::Done done;
+};
+
+constexpr std::size_t Capacity = 1024;
+std::array<Slot, Capacity>& Slots() {
+    static std::array<Slot, Capacity> slots;
+    return slots;
+}
+
+} // namespace
+
+float Evaluate(Ease ease, float t) {
+    t = std::clamp(t, 0.0f, 1.0f);
+    constexpr float c1 = 1.70158f, c3 = c1 + 1.0f;
+    switch (ease) {
+    case Ease::Linear: return t;
+    case Ease::InQuad: return t * t;
+    case Ease::OutQuad: return 1 - (1 - t) * (1 - t);
+    case Ease::InOutQuad: return t < 0.5f ? 2 * t * t : 1 - std::pow(-2 * t + 2, 2.0f) / 2;
+    case Ease::OutBack: return 1 + c3 * std::pow(t - 1, 3.0f) + c1 * std::pow(t - 1, 2.0f);
+    case Ease::InBack: return c3 * t * t * t - c1 * t * t;
+    case Ease::OutCubic: return 1 - std::pow(1 - t, 3.0f);
+    case Ease::InOutSine: return -(std::cos(std::numbers::pi_v<float> * t) - 1) / 2;
+    case Ease::OutBounce: {
+        constexpr float n1 = 7.5625f, d1 = 2.75f;
+        if (t < 1 / d1) return n1 * t * t;
+        if (t < 2 / d1) {
+            t -= 1.5f / d1;
+            return n1 * t * t + 0.75f;
+        }
+        if (t < 2.5f / d1) {
+            t -= 2.25f / d1;
+            return n1 * t * t + 0.9375f;
+        }
+        t -= 2.625f / d1;
+        return n1 * t * t + 0.984375f;
+    }
+    }
+    return t;
+}
+
+bool TweenHandle::IsActive() const {
+    if (_index >= Capacity) return false;
+    const Slot& s = Slots()[_index];
+    return s.active && s.generation == _generation;
+}
+
+void TweenHandle::Kill() {
+    if (!IsActive()) return;
+    Slot& s = Slots()[_index];
+    s.active = false;
+    ++s.generation;
+    s.setter.Reset();
+    s.done.Reset();
+}
+
+TweenHandle Tweens::To(const void* ownerTag, float from, float to, float duration, Ease ease, Setter setter,
+                       Done onComplete) {
+    return ToDelayed(ownerTag, 0.0f, from, to, duration, ease, std::move(setter), std::move(onComplete));
+}
+
+TweenHandle Tweens::ToDelayed(const void* ownerTag, float delay, float from, float to, float duration, Ease ease,
+                              Setter setter, Done onComplete) {
+    auto& slots = Slots();
+    for (std::uint32_t i = 0; i < Capacity; ++i) {
+        Slot& s = slots[i];
+        if (s.active) continue;
+        s.active = true;
+        s.owner = ownerTag;
+        s.from = from;
+        s.to = to;
+        s.duration = std::max(duration, 0.0f);
+        s.elapsed = 0;
+        s.delay = delay;
+        s.ease = ease;
+        s.setter = std::move(setter);
+        s.done = std::move(onComplete);
+        if (delay <= 0 && s.setter) s.setter(from);
+        return TweenHandle(i, s.generation);
+    }
+    LogWarning("Tween pool exhausted");
+    return {};
+}
+
+void Tweens::KillAll(const void* ownerTag) {
+    auto& slots = Slots();
+    for (std::uint32_t i = 0; i < Capacity; ++i)
+        if (slots[i].active && slots[i].owner == ownerTag) TweenHandle(i, slots[i].generation).Kill();
+}
+
+void Tweens::Update(float dt) {
+    auto& slots = Slots();
+    for (std::uint32_t i = 0; i < Capacity; ++i) {
+        Slot& s = slots[i];
+        if (!s.active) continue;
+        float step = dt;
+        if (s.delay > 0) {
+            s.delay -= dt;
+            if (s.delay > 0) continue;
+            step = -s.delay;
+            if (s.setter) s.setter(s.from);
+        }
+        s.elapsed += step;
+        const float t = s.duration > 0 ? s.elapsed / s.duration : 1.0f;
+        const std::uint32_t gen = s.generation;
+        if (s.setter) s.setter(s.from + (s.to - s.from) * Evaluate(s.ease, t));
+        if (!s.active || s.generation != gen) continue; // killed by its own setter
+        if (t >= 1.0f) {
+            Done done = std::move(s.done);
+            s.active = false;
+            ++s.generation;
+            s.setter.Reset();
+            if (done) done();
+        }
+    }
+}
+
+int Tweens::ActiveCount() {
+    int n = 0;
+    for (const Slot& s : Slots()) n += s.active ? 1 : 0;
+    return n;
+}
+
+} // namespace gt
