@@ -1,0 +1,28 @@
+// Tuning of the board's motion and item timings; one instance for the whole
+// run. The blitz stack scales the three speed values while it is high.
+#pragma once
+#include "platform/Curve.hpp"
+
+class BlockMotionController {
+public:
+    // The first instance becomes Inst; it must outlive every board.
+    BlockMotionController();
+    ~BlockMotionController();
+    static inline BlockMotionController* Inst = nullptr;
+
+    float dragSpeed = 6.0f;
+    float timerMin = 0.06f;
+    float timerMax = 0.35f;
+    float upperDropDelayTime = 0.0f;
+    float spawnDelayTime = 0.5f;
+    float falledAllInspDelayTime = 0.2f;
+    gt::Curve boundAnim;
+    float BoundValue = 0.1f;
+    int ColorKind = 6;
+    float LinerWaitTime = 2.0f;
+    float PackageWaitTime = 2.0f;
+    float MultiColorWaitTime = 0.2f;
+    float MultiColorItemRemoveWaitTime = 0.1f;
+    float AllMultiColorAnimWaitTime = 0.02f;
+    float AllMultiColorRemoveWaitTime = 0.02f;
+};

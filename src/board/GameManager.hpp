@@ -1,0 +1,157 @@
+// The board owner: the grid of blocks, tiles and spawn points of the running
+// game, the board state, and every board operation (creation, detection, the
+// swap turn, removal and items, gravity, the board check, move search, hint,
+// shuffle, the bomb, item composition, scoring). One per main scene, reached
+// through GameManager::Inst. It creates all blocks, tiles and spawn points of a
+// game in CreateMap and destroys them in GameExit, after stopping every sequence
+// it runs; no block is created or destroyed during play.
+//
+// The operations live in one source file per concern (Board*.cpp, Turn.cpp,
+// Removal.cpp, Items.cpp, Composition.cpp, Gravity.cpp, Inspection.cpp,
+// Booster.cpp, Scoring.cpp, Lifecycle.cpp).
+#pragma once
+#include "board/Block.hpp"
+#include "board/BoardTypes.hpp"
+#include "board/Match.hpp"
+#include "board/Tile.hpp"
+#include "platform/Behaviour.hpp"
+#include "platform/Math.hpp"
+#include "platform/Scene.hpp"
+#include "platform/Sequence.hpp"
+
+#include <memory>
+#include <vector>
+
+class BlitzSystem;
+
+// A column-major grid addressed as (x, y).
+template <typename T> class Grid {
+public:
+    void Reset(int sizeX, int sizeY) {
+        _sizeX = sizeX;
+        _sizeY = sizeY;
+        _cells.assign(static_cast<std::size_t>(sizeX * sizeY), T{});
+    }
+    T& operator()(int x, int y) { return _cells[static_cast<std::size_t>(x * _sizeY + y)]; }
+    const T& operator()(int x, int y) const { return _cells[static_cast<std::size_t>(x * _sizeY + y)]; }
+    bool Empty() const { return _cells.empty(); }
+    int SizeX() const { return _sizeX; }
+    int SizeY() const { return _sizeY; }
+
+private:
+    std::vector<T> _cells;
+    int _sizeX = 0, _sizeY = 0;
+};
+
+class GameManager : public gt::Behaviour {
+public:
+    // `boardRoot` is the scene object under which the board's tiles, blocks and
+    // spawn points are created; it must outlive the manager.
+    GameManager(gt::Node* boardRoot, BlitzSystem* blitzSys);
+    ~GameManager() override;
+
+    static inline GameManager* Inst = nullptr;
+
+    BlitzSystem* Blitz() const { return _blitzSys; }
+
+    // ---- state (names as the board rules use them) ----
+    bool isGameEnd = true;
+    eGameMode _mode = eGameMode::Endless;
+    eState _state = eState::End;
+    eBooster _currBooster = eBooster::None;
+    float scaleX = 1, scaleY = 1;
+    int mapSizeX = 8, mapSizeY = 8;
+
+    gt::Node* _titleRoot = nullptr; // tiles
+    gt::Node* _blockRoot = nullptr; // blocks
+    gt::Node* _spwanRoot = nullptr; // spawn points
+    BlitzSystem* _blitzSys = nullptr;
+
+    Block* _currSelectBlock = nullptr;
+    Grid<Block*> currMap;
+    Grid<Tile*> mapTiles;
+    std::vector<SpawnPos*> spawnPos;
+
+    std::vector<std::unique_ptr<Block>> _allBlock;
+    std::vector<std::unique_ptr<Tile>> _allTile;
+    std::vector<std::unique_ptr<SpawnPos>> _allSpawnPos;
+
+    int _matchCnt = 0;
+    bool _showingHint = false;
+    std::vector<Block*> hintCombine; // capacity reserved once; never reallocates in play
+    float _hintTimer = 0;
+    bool _isPlayed_WarningTime = false;
+    float _timerMax = 60;
+    float _timer = 0;
+    bool _itemMake = true;
+    int _bombCnt = 2;
+    int _scoreTemp = 0;
+
+    // ---- sequences run by the board ----
+    gt::SeqHandle Run(gt::Seq seq) { return _sequences.Start(std::move(seq)); }
+    void StopAllSequences() { _sequences.StopAll(); }
+
+    // ---- per-frame input and hint timer ----
+    void Update() override;
+
+    // ---- creation ----
+    void CreateMap();
+    void RemoveMapBlock(int x, int y);
+
+    // ---- detection ----
+    BlockSet& FindMatch(int x, int y, gt::Vector2 dir, eColor color, BlockSet& matchingTiles, bool isFindHint);
+    BlockSet& CheckMatch(Block* block, BlockSet& matchingBlocks);
+    enum class GroupVariant { SwapTurn, BoardCheck };
+    // Builds the match group of master block `m` into `match`.
+    void BuildGroup(Block* m, Match& match, GroupVariant variant);
+
+    // ---- the swap turn ----
+    gt::Seq CheckDragCo(gt::Vector3 downPos);
+    gt::Seq SwitchBlocks(gt::Vector3 offset);
+    gt::Seq SwapMove(gt::Vector2 dir, Callback moveAnimEnd);
+    void UnselectBlock();
+    void InspectionEnd();
+
+    // ---- move search, hint, shuffle, board check ----
+    void FindMatchSystem();
+    bool FindPossibleMatch();
+    BlockSet& CheckMatchHint(int x, int y, eColor color, BlockSet& matchingBlocks);
+    void ShowHint(bool _isShow);
+    void ShuffleBlock();
+    gt::Seq AllInspectNoMatch(BoolCallback _event);
+
+    // ---- removal and items ----
+    gt::Seq RemoveOrChangeBlocks(Match match, BoolCallback matchEvent);
+    gt::SeqHandle UseItemWaitAnim(eItemAnimType itemType, gt::Vector3 masterPos, gt::Vector3 targetPos);
+    gt::Seq UseItemWaitAnimCo(eItemAnimType itemType, gt::Vector3 masterPos, gt::Vector3 targetPos);
+    gt::Seq EndingUseItem();
+    gt::Seq ComposeItem(Block* _masterBlock, Block* _slaveBlock, Callback _event);
+
+    // ---- gravity ----
+    gt::Seq Falling();
+    gt::Seq FallingOneLine(int x);
+    Block* FindAboveBlock(Position abovePos);
+    void PlayDropSound(int _cnt);
+
+    // ---- bomb booster ----
+    gt::Seq UseBooster(Block* booster);
+    void BlitzHapticEnter(long _ms);
+
+    // ---- scoring ----
+    void AddPointSystem(const Match* match);
+    void AddPointSystem(const BlockSet& beGoingToRemoveBlocks);
+    void AddPoint(int value);
+    void AddComboCount(int combo);
+    void AddMoveCount();
+
+    // ---- game lifecycle ----
+    void GameStart(eGameMode mode);
+    void GameExit();
+
+    // True when (x, y) is a cell of the board.
+    bool InBoard(int x, int y) const { return x >= 0 && y >= 0 && x < mapSizeX && y < mapSizeY; }
+
+private:
+    gt::Node* _boardRoot = nullptr;
+    gt::SeqOwner _sequences;
+};
