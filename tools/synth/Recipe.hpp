@@ -35,22 +35,22 @@ struct Layer {
     // Envelope: linear attack, hold, exponential decay to sustain, exponential release.
     // d and r are times to fall by 60 dB, which is how one hears a decay.
     double a = 0.002, h = 0.0, d = 0.3, s = 1.0, r = 0.08;
-    int bursts = 1;          // retriggers of the envelope (hand claps)
+    int bursts = 1; // retriggers of the envelope (hand claps)
     double burstGap = 0.01;
     FilterType filter = FilterType::None;
     double cutoff = 1000.0, q = 0.707;
-    double fenv = 0.0;       // octaves the cutoff starts above itself, decaying with fdec
+    double fenv = 0.0; // octaves the cutoff starts above itself, decaying with fdec
     double fdec = 0.1;
-    double ktrack = 0.0;     // cutoff follows the note: 1 = fully
-    double hp = 0.0;         // an extra fixed high-pass, 0 = off
+    double ktrack = 0.0; // cutoff follows the note: 1 = fully
+    double hp = 0.0;     // an extra fixed high-pass, 0 = off
     double drive = 0.0;
-    double gain = 1.0;       // linear
-    double at = 0.0;         // start offset within the note
-    int voices = 1;          // unison voices...
-    double spread = 0.0;     // ...spread over this many cents
+    double gain = 1.0;                                         // linear
+    double at = 0.0;                                           // start offset within the note
+    int voices = 1;                                            // unison voices...
+    double spread = 0.0;                                       // ...spread over this many cents
     double ratio = 1.0, index = 0.0, index2 = 0.0, idec = 0.2; // FM modulator
-    double bright = 0.5;     // Pluck: how much top the string keeps
-    double maxLen = 30.0;    // hard stop for the layer
+    double bright = 0.5;                                       // Pluck: how much top the string keeps
+    double maxLen = 30.0;                                      // hard stop for the layer
 };
 
 struct Instrument {
@@ -67,7 +67,7 @@ struct NoteEvent {
     int bus = 0;
 };
 
-struct FxSpec {
+struct FxSetup {
     std::string type;
     std::map<std::string, double> p;
     double Get(const std::string& key, double def) const {
@@ -79,7 +79,7 @@ struct FxSpec {
 struct Bus {
     std::string name;
     double gain = 1.0;
-    std::vector<FxSpec> fx;
+    std::vector<FxSetup> fx;
 };
 
 struct Song {
@@ -89,6 +89,7 @@ struct Song {
     double length = 0.0; // 0 = as long as the notes ring
     bool loop = false;
     double normalize = -1.0; // peak in dBFS
+    double loudness = 0.0;   // RMS target in dBFS (0 = off); peaks are then limited to `normalize`
     double fadeOut = 0.005;
     std::vector<Instrument> instruments;
     std::vector<NoteEvent> events;

@@ -1,0 +1,155 @@
+// SDL_mixer backend of the audio device. Clips are decoded to the device format when loaded,
+// so playing one only hands a buffer to a channel.
+#include "platform/sdl/SdlAudio.hpp"
+
+#include "platform/Log.hpp"
+
+#include <SDL.h>
+#include <SDL_mixer.h>
+
+#include <algorithm>
+#include <cmath>
+
+namespace gt {
+
+SdlAudio::SdlAudio() : SdlAudio(Options{}) {}
+
+SdlAudio::SdlAudio(Options options) {
+    _clips.push_back({});                    // kNoClip
+    _clips.push_back({nullptr, 0.0, false}); // kSilentClip, given a chunk below
+    if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
+        Log("Audio unavailable: {}", SDL_GetError());
+        return;
+    }
+    if (Mix_OpenAudio(options.frequency, AUDIO_S16SYS, 2, options.bufferFrames) != 0) {
+        Log("Audio unavailable: {}", Mix_GetError());
+        SDL_QuitSubSystem(SDL_INIT_AUDIO);
+        return;
+    }
+    _open = true;
+    int channels = 2;
+    Uint16 format = AUDIO_S16SYS;
+    Mix_QuerySpec(&_frequency, &format, &channels);
+    _bytesPerFrame = SDL_AUDIO_BITSIZE(format) / 8 * channels;
+    Mix_AllocateChannels(0);
+    // Silence is a real chunk, so a missing clip still runs through a channel like any other.
+    _silence.assign(static_cast<size_t>(_bytesPerFrame) * 256, 0);
+    _clips[kSilentClip].chunk = Mix_QuickLoad_RAW(_silence.data(), static_cast<Uint32>(_silence.size()));
+    _clips[kSilentClip].owned = true;
+}
+
+SdlAudio::~SdlAudio() {
+    if (!_open) return;
+    Mix_HaltChannel(-1);
+    for (LoadedClip& c : _clips)
+        if (c.chunk && c.owned) Mix_FreeChunk(c.chunk);
+    Mix_CloseAudio();
+    SDL_QuitSubSystem(SDL_INIT_AUDIO);
+}
+
+AudioClipId SdlAudio::LoadClip(const std::string& path) {
+    if (!_open) return kSilentClip;
+    Mix_Chunk* chunk = Mix_LoadWAV(path.c_str());
+    if (!chunk) {
+        Log("Audio clip missing or unreadable: {} ({})", path, Mix_GetError());
+        return kSilentClip;
+    }
+    double length = static_cast<double>(chunk->alen) / _bytesPerFrame / _frequency;
+    _clips.push_back({chunk, length, true});
+    return static_cast<AudioClipId>(_clips.size() - 1);
+}
+
+double SdlAudio::ClipLength(AudioClipId clip) const {
+    if (clip == kSilentClip) return 0.0;
+    return clip >= 0 && static_cast<size_t>(clip) < _clips.size() ? _clips[static_cast<size_t>(clip)].length
+                                                                  : 0.0;
+}
+
+AudioSourceId SdlAudio::CreateSource() {
+    for (size_t i = 0; i < _sources.size(); ++i)
+        if (!_sources[i].alive) {
+            _sources[i] = Source{};
+            _sources[i].alive = true;
+            if (_open) Mix_Volume(static_cast<int>(i), MIX_MAX_VOLUME);
+            return static_cast<AudioSourceId>(i);
+        }
+    _sources.push_back(Source{});
+    _sources.back().alive = true;
+    const int id = static_cast<int>(_sources.size()) - 1;
+    if (_open) {
+        Mix_AllocateChannels(static_cast<int>(_sources.size()));
+        Mix_Volume(id, MIX_MAX_VOLUME);
+    }
+    return id;
+}
+
+void SdlAudio::DestroySource(AudioSourceId source) {
+    Source* s = Find(source);
+    if (!s) return;
+    if (_open) Mix_HaltChannel(source);
+    *s = Source{};
+}
+
+SdlAudio::Source* SdlAudio::Find(AudioSourceId id) {
+    if (id < 0 || static_cast<size_t>(id) >= _sources.size() || !_sources[static_cast<size_t>(id)].alive)
+        return nullptr;
+    return &_sources[static_cast<size_t>(id)];
+}
+
+const SdlAudio::Source* SdlAudio::Find(AudioSourceId id) const {
+    return const_cast<SdlAudio*>(this)->Find(id);
+}
+
+void SdlAudio::SetClip(AudioSourceId source, AudioClipId clip) {
+    Source* s = Find(source);
+    if (!s || s->clip == clip) return;
+    if (_open) Mix_HaltChannel(source);
+    s->clip = clip;
+}
+
+AudioClipId SdlAudio::Clip(AudioSourceId source) const {
+    const Source* s = Find(source);
+    return s ? s->clip : kNoClip;
+}
+
+void SdlAudio::SetLoop(AudioSourceId source, bool loop) {
+    if (Source* s = Find(source)) s->loop = loop;
+}
+
+void SdlAudio::SetVolume(AudioSourceId source, float volume) {
+    Source* s = Find(source);
+    if (!s) return;
+    s->volume = std::clamp(volume, 0.0f, 1.0f);
+    if (_open) Mix_Volume(source, static_cast<int>(std::lround(s->volume * MIX_MAX_VOLUME)));
+}
+
+float SdlAudio::Volume(AudioSourceId source) const {
+    const Source* s = Find(source);
+    return s ? s->volume : 0.0f;
+}
+
+void SdlAudio::Play(AudioSourceId source) {
+    Source* s = Find(source);
+    if (!s || !_open || s->clip == kNoClip) return;
+    if (Mix_Paused(source) && Mix_Playing(source)) {
+        Mix_Resume(source);
+        return;
+    }
+    Mix_Chunk* chunk = _clips[static_cast<size_t>(s->clip)].chunk;
+    if (Mix_PlayChannel(source, chunk, s->loop ? -1 : 0) < 0) Log("Audio play failed: {}", Mix_GetError());
+}
+
+void SdlAudio::Pause(AudioSourceId source) {
+    if (_open && Find(source)) Mix_Pause(source);
+}
+
+void SdlAudio::Stop(AudioSourceId source) {
+    if (_open && Find(source)) Mix_HaltChannel(source);
+}
+
+bool SdlAudio::IsPlaying(AudioSourceId source) const {
+    if (!_open || !Find(source)) return false;
+    return Mix_Playing(source) != 0 && Mix_Paused(source) == 0;
+}
+
+} // namespace gt

@@ -1,0 +1,257 @@
+// The CSV table dialect and the invariant parse helpers: what each kind of cell, line ending and
+// header turns into, and that the shipped sound table reads cleanly.
+#include "platform/Assets.hpp"
+#include "platform/Log.hpp"
+#include "presentation/csv/Util.hpp"
+#include "presentation/sound/eSoundName.hpp"
+
+#include <gtest/gtest.h>
+
+#include <clocale>
+#include <cmath>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <optional>
+
+namespace {
+
+using V = Util::Value;
+using Rows = std::vector<std::map<std::string, V>>; // ordered, so failures print readably
+
+Rows Sorted(const std::vector<Util::Row>& rows) {
+    Rows out;
+    for (const auto& r : rows)
+        out.emplace_back(r.begin(), r.end());
+    return out;
+}
+
+std::string Show(const V& v) {
+    if (auto* i = std::get_if<std::int32_t>(&v)) return "int " + std::to_string(*i);
+    if (auto* f = std::get_if<float>(&v)) return "float " + Util::ToString(*f);
+    return "string \"" + std::get<std::string>(v) + "\"";
+}
+
+std::string Show(const Rows& rows) {
+    std::string s;
+    for (const auto& r : rows) {
+        s += "{";
+        for (const auto& [k, v] : r)
+            s += " [" + k + "]=" + Show(v);
+        s += " }\n";
+    }
+    return s;
+}
+
+struct DialectCase {
+    const char* what;
+    std::string text;
+    Rows expected;
+};
+
+TEST(CsvDialect, CellsLinesAndHeaders) {
+    const std::vector<DialectCase> cases = {
+        {"comma inside quotes stays in its cell",
+         "a,b,c\na,\"b,c\",d\n",
+         {{{"a", V("a")}, {"b", V("b,c")}, {"c", V("d")}}}},
+        {"every quote of a run is trimmed from both ends", "k\n\"\"x\"\"\n", {{{"k", V("x")}}}},
+        {"a cell of quotes only is empty but its row is kept",
+         "k,n\n\"\"\"\",1\n",
+         {{{"k", V("")}, {"n", V(1)}}}},
+        {"inner quotes stay as they are", "k\na\"\"b\n", {{{"k", V("a\"\"b")}}}},
+        {"backslashes are removed", "k\na\\b\n", {{{"k", V("ab")}}}},
+        {"quotes are trimmed before backslashes go", "k\n\\\"x\\\"\n", {{{"k", V("\"x")}}}},
+        {"<br> becomes a line feed", "k\none<br>two\n", {{{"k", V("one\ntwo")}}}},
+        {"white space stays in text", "k,n\n a b ,x\n", {{{"k", V(" a b ")}, {"n", V("x")}}}},
+        {"integers: sign and surrounding spaces allowed",
+         "a,b,c,d\n7,-3, 12 ,+5\n",
+         {{{"a", V(7)}, {"b", V(-3)}, {"c", V(12)}, {"d", V(5)}}}},
+        {"floats: point, exponent, beyond the integer range",
+         "a,b,c,d\n0.5,1e3,-.25,2147483648\n",
+         {{{"a", V(0.5f)}, {"b", V(1000.0f)}, {"c", V(-0.25f)}, {"d", V(2147483648.0f)}}}},
+        {"a quoted group separator makes a float, never a decimal comma",
+         "a\n\"1,000\"\n",
+         {{{"a", V(1000.0f)}}}},
+        {"text and empty cells stay strings",
+         "a,b,c\nabc,,1.2.3\n",
+         {{{"a", V("abc")}, {"b", V("")}, {"c", V("1.2.3")}}}},
+        {"header notes after | are dropped, headers are not trimmed",
+         "name|eSoundName, volume|float,\"q\"\nx,1,2\n",
+         {{{"name", V("x")}, {" volume", V(1)}, {"\"q\"", V(2)}}}},
+        {"rows with an empty first cell are skipped", "a,b\n,x\n\n1,2\n,,\n", {{{"a", V(1)}, {"b", V(2)}}}},
+        {"short rows lack keys, long rows lose the extra cells",
+         "a,b,c\n1\n1,2,3,4\n",
+         {{{"a", V(1)}}, {{"a", V(1)}, {"b", V(2)}, {"c", V(3)}}}},
+        {"the later of two equal headers wins", "a,a\n1,2\n", {{{"a", V(2)}}}},
+        {"LF CR and lone CR also end lines", "a\n\r1\r2", {{{"a", V(1)}}, {{"a", V(2)}}}},
+        {"a header and nothing else gives no rows", "a,b\n", {}},
+        {"a header without a line break gives no rows", "a,b", {}},
+        {"an empty file gives no rows", "", {}},
+        {"a byte-order mark does not stick to the first key", "\xEF\xBB\xBFk\nv\n", {{{"k", V("v")}}}},
+    };
+    for (const DialectCase& c : cases) {
+        Rows got = Sorted(Util::CSVRead(c.text));
+        EXPECT_EQ(got, c.expected) << c.what << "\n got:\n" << Show(got) << " want:\n" << Show(c.expected);
+    }
+}
+
+TEST(CsvDialect, CrLfAndLfGiveTheSameRows) {
+    const std::string lf = "name|s,volume,loop\nButton,0.7,False\n\"Go, go\",1,True\n";
+    std::string crlf;
+    for (char ch : lf)
+        crlf += ch == '\n' ? std::string("\r\n") : std::string(1, ch);
+    Rows a = Sorted(Util::CSVRead(lf)), b = Sorted(Util::CSVRead(crlf));
+    ASSERT_EQ(a.size(), 2u);
+    EXPECT_EQ(a, b);
+    EXPECT_EQ(std::get<std::string>(a[1].at("name")), "Go, go");
+}
+
+TEST(CsvDialect, TextReaderKeepsEveryValueAsText) {
+    auto rows = Util::ReadFile("category|c,name,icon\nPuzzle,\"7\",<br>x\\y\n,skipped,row\n");
+    ASSERT_EQ(rows.size(), 1u);
+    EXPECT_EQ(rows[0].at("category"), "Puzzle");
+    EXPECT_EQ(rows[0].at("name"), "7");
+    EXPECT_EQ(rows[0].at("icon"), "\nxy");
+}
+
+TEST(CsvParse, NumbersInTheInvariantCulture) {
+    EXPECT_EQ(Util::FloatParse("0.5"), 0.5f);
+    EXPECT_EQ(Util::FloatParse(" -2.25 "), -2.25f);
+    EXPECT_EQ(Util::FloatParse("1,5"), 15.0f); // a comma is a group separator, never the decimal point
+    EXPECT_EQ(Util::FloatParse("1e40"), INFINITY);
+    EXPECT_EQ(Util::DoubleParse("0.1"), 0.1);
+    EXPECT_EQ(Util::IntParse("-2147483648"), INT32_MIN);
+    EXPECT_EQ(Util::IntParse(" 42 "), 42);
+    EXPECT_THROW(Util::IntParse("2147483648"), std::out_of_range);
+    EXPECT_THROW(Util::IntParse("4.0"), std::invalid_argument);
+    EXPECT_THROW(Util::FloatParse("abc"), std::invalid_argument);
+    EXPECT_THROW(Util::FloatParse(""), std::invalid_argument);
+    EXPECT_THROW(Util::FloatParse("1e"), std::invalid_argument);
+    EXPECT_THROW(Util::FloatParse(",5"), std::invalid_argument);
+}
+
+// A German phone writes 0,75; the tables are written with a point and must read the same there.
+// Without an installed comma locale, one is compiled into a temporary folder.
+bool SetCommaDecimalLocale() {
+    for (const char* name : {"de_DE.UTF-8", "de_DE.utf8", "fr_FR.UTF-8"})
+        if (std::setlocale(LC_NUMERIC, name)) return true;
+    std::filesystem::path dir = std::filesystem::temp_directory_path() / "gemtide-locale";
+    std::string cmd = "localedef -i de_DE -f UTF-8 " + (dir / "de_DE.UTF-8").string() + " >/dev/null 2>&1";
+    if (!std::filesystem::exists(dir / "de_DE.UTF-8")) {
+        std::filesystem::create_directories(dir);
+        (void)std::system(cmd.c_str()); // warnings give a non-zero status; the folder tells success
+        if (!std::filesystem::exists(dir / "de_DE.UTF-8" / "LC_NUMERIC")) return false;
+    }
+    setenv("LOCPATH", dir.c_str(), 1);
+    return std::setlocale(LC_NUMERIC, "de_DE.UTF-8") != nullptr;
+}
+
+TEST(CsvParse, DeviceLocaleDoesNotChangeTheDecimalPoint) {
+    // whatever happens here, later tests must find the process's locale and locale path as they were
+    struct Restore {
+        std::string numeric = std::setlocale(LC_NUMERIC, nullptr);
+        const char* pathEnv = std::getenv("LOCPATH");
+        std::optional<std::string> path = pathEnv ? std::optional<std::string>(pathEnv) : std::nullopt;
+        ~Restore() {
+            if (path)
+                setenv("LOCPATH", path->c_str(), 1);
+            else
+                unsetenv("LOCPATH");
+            std::setlocale(LC_NUMERIC, numeric.c_str());
+        }
+    } restore;
+    if (!SetCommaDecimalLocale()) GTEST_SKIP() << "no comma-decimal locale available";
+    ASSERT_EQ(std::strtod("0.75", nullptr), 0.0) << "the locale did not take effect";
+    EXPECT_EQ(Util::FloatParse("0.75"), 0.75f);
+    auto rows = Util::CSVRead("v\n0.75\n");
+    ASSERT_EQ(rows.size(), 1u);
+    EXPECT_EQ(std::get<float>(rows[0].at("v")), 0.75f);
+    EXPECT_EQ(Util::ToString(Util::Value(0.75f)), "0.75");
+}
+
+TEST(CsvParse, StoredValueFormatsBackToTheSameNumber) {
+    for (float f : {0.7f, 0.45f, 1.0f / 3.0f, 1e-5f, 123456.78f}) {
+        std::string text = Util::ToString(V(f));
+        EXPECT_EQ(Util::FloatParse(text), f) << text;
+    }
+    EXPECT_EQ(Util::ToString(V(0.7f)), "0.7");
+    EXPECT_EQ(Util::ToString(V(1)), "1");
+    EXPECT_EQ(Util::FloatParse(Util::ToString(V(1))), 1.0f);
+}
+
+TEST(CsvParse, Dates) {
+    using namespace std::chrono;
+    auto at = [](int y, unsigned m, unsigned d, int h, int mi, int s, int ms) {
+        return Util::DateTime(sys_days(year(y) / month(m) / day(d)).time_since_epoch() + hours(h) +
+                              minutes(mi) + seconds(s) + milliseconds(ms));
+    };
+    EXPECT_EQ(Util::DateTimeParse("2024-03-01"), at(2024, 3, 1, 0, 0, 0, 0));
+    EXPECT_EQ(Util::DateTimeParse("2024-03-01T12:30:05.25Z"), at(2024, 3, 1, 12, 30, 5, 250));
+    EXPECT_EQ(Util::DateTimeParse("2024-03-01 12:30:00+02:00"), at(2024, 3, 1, 10, 30, 0, 0));
+    EXPECT_EQ(Util::DateTimeParse("03/01/2024 12:30:00"), at(2024, 3, 1, 12, 30, 0, 0));
+    EXPECT_THROW(Util::DateTimeParse("2023-02-29"), std::invalid_argument);
+    EXPECT_THROW(Util::DateTimeParse("yesterday"), std::invalid_argument);
+    EXPECT_THROW(Util::DateTimeParse("2024-03-01T25:00"), std::invalid_argument);
+}
+
+class CsvResource : public ::testing::Test {
+protected:
+    void SetUp() override {
+        _saved = gt::AssetDir();
+        _dir = std::filesystem::temp_directory_path() /
+               ("gemtide-csv-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) + "-" +
+                ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        std::filesystem::create_directories(_dir / "DataTable");
+        gt::SetAssetDir(_dir.string());
+        _oldSink = gt::SetLogSink([this](gt::LogKind, std::string_view line) { _log.emplace_back(line); });
+    }
+    void TearDown() override {
+        gt::SetLogSink(_oldSink);
+        gt::SetAssetDir(_saved);
+        std::filesystem::remove_all(_dir);
+    }
+    std::filesystem::path _dir;
+    std::vector<std::string> _log;
+
+private:
+    std::string _saved;
+    gt::LogSink _oldSink;
+};
+
+TEST_F(CsvResource, ReadsByPathWithoutExtension) {
+    std::ofstream(_dir / "DataTable" / "T.csv", std::ios::binary) << "a|int,b\r\n1,x\r\n";
+    auto rows = Util::CSVReadFromResourcesFolder("DataTable/T");
+    ASSERT_EQ(rows.size(), 1u);
+    EXPECT_EQ(std::get<std::int32_t>(rows[0].at("a")), 1);
+    EXPECT_TRUE(_log.empty());
+}
+
+TEST_F(CsvResource, MissingTableLogsOnceAndGivesNoRows) {
+    EXPECT_TRUE(Util::CSVReadFromResourcesFolder("DataTable/Nope").empty());
+    ASSERT_EQ(_log.size(), 1u);
+    EXPECT_NE(_log[0].find("DataTable/Nope"), std::string::npos);
+}
+
+// The table the game ships: every row names a sound, has a number for its volume and a boolean
+// loop flag, and all forty sounds are there.
+TEST(ShippedSoundTable, HasEverySoundOnceWithValidCells) {
+    gt::SetAssetDir(GEMTIDE_DEFAULT_ASSET_DIR);
+    auto rows = Util::CSVReadFromResourcesFolder("DataTable/SoundTable");
+    std::map<std::string, int> seen;
+    for (const auto& row : rows) {
+        std::string name = Util::ToString(row.at("name"));
+        EXPECT_TRUE(ParseSoundName(name).has_value()) << name;
+        EXPECT_NO_THROW(Util::FloatParse(Util::ToString(row.at("volume")))) << name;
+        std::string loop = Util::ToString(row.at("loop"));
+        for (char& c : loop)
+            c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        EXPECT_TRUE(loop == "true" || loop == "false") << name << " loop " << loop;
+        ++seen[name];
+    }
+    EXPECT_EQ(seen.size(), static_cast<size_t>(kSoundNameCount));
+    for (const auto& [name, n] : seen)
+        EXPECT_EQ(n, 1) << name;
+}
+
+} // namespace
