@@ -1,0 +1,210 @@
+// The in-game HUD: layout, score display and the announcement queue.
+#include "flow/GameUI.hpp"
+
+#include "board/GameManager.hpp"
+#include "flow/Bridges.hpp"
+#include "flow/HudWidgets.hpp"
+#include "platform/Frame.hpp"
+#include "platform/Log.hpp"
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+constexpr float kModeY = 603;
+constexpr float kScoreY = 540;
+constexpr float kScoreFxLife = 0.8f;
+
+std::string_view ModeName(eGameMode m) {
+    switch (m) {
+    case eGameMode::Blitz:
+        return "BLITZ";
+    case eGameMode::Endless:
+        return "ENDLESS";
+    case eGameMode::None:
+        return "NONE";
+    }
+    return "";
+}
+} // namespace
+
+GameUI::GameUI(gt::Node* canvasParent) {
+    if (!canvasParent) {
+        _ownRoot = std::make_unique<gt::Node>("Canvas");
+        _ownRoot->space = gt::Space::Canvas;
+        canvasParent = _ownRoot.get();
+    }
+    _root = canvasParent->CreateChild("GameUI");
+
+    _gameModeLabel = _root->CreateChild("GameModeLabel");
+    _gameModeLabel->localPosition = {0, kModeY, 0};
+    hud::MakeSprite(_gameModeLabel, "Back", bridge::UiSprite("panel"), {0, 0}, {230, 54}, gt::Color::White(),
+                    4);
+    _gameModeTxt = hud::MakeText(_gameModeLabel, "GameModeTxt", {0, 0}, 28, {0.8f, 0.9f, 1, 1}, 12);
+
+    hud::MakeSprite(_root, "ScorePanel", bridge::UiSprite("panel"), {0, kScoreY}, {380, 92},
+                    gt::Color::White(), 4);
+    _scoreFx = hud::MakeSprite(_root, "ScoreFx", bridge::ItemSprite("fx_firework"), {0, kScoreY}, {260, 260},
+                               {1, 0.85f, 0.4f, 1}, 6);
+    _scoreTxt = hud::MakeText(_root, "ScoreTxt", {0, kScoreY}, 60, gt::Color::White(), 14);
+    _scoreFx->SetActive(false);
+    hud::SetText(_scoreTxt, "0");
+    _textFrom.reserve(24);
+    _textTo.reserve(24);
+    _textShown.reserve(24);
+
+    _blitzModeUI = std::make_unique<BlitzModeUI>(_root);
+    _endlessModeUI = std::make_unique<EndlessModeUI>(_root);
+    blitz = _blitzModeUI.get();
+    endless = _endlessModeUI.get();
+    _noMatchLabel = std::make_unique<NoMatchDirection>(_root);
+    _praiseLabel = std::make_unique<PraiseDirection>(_root);
+
+    _root->SetActive(false);
+}
+
+GameUI::~GameUI() {
+    _seq.StopAll();
+    gt::Tweens::KillAll(_scoreTxt);
+    _praiseLabel.reset();
+    _noMatchLabel.reset();
+    _endlessModeUI.reset();
+    _blitzModeUI.reset();
+    if (!_ownRoot && _root->Parent()) _root->Parent()->Detach(_root);
+}
+
+void GameUI::Enter(eGameMode mode) {
+    _mode = mode;
+    _scoreFx->SetActive(false);
+    _scoreFxIdx = 0;
+    _gameModeLabel->SetActive(true);
+    hud::SetText(_gameModeTxt, ModeName(mode));
+    _textTween.Kill();
+    hud::SetText(_scoreTxt, "0");
+    // One mode panel at a time, also when the mode changes without leaving the HUD.
+    if (mode == eGameMode::Endless) {
+        _blitzModeUI->Exit();
+        _endlessModeUI->Enter();
+    } else {
+        _endlessModeUI->Exit();
+        _blitzModeUI->Init(false);
+        _blitzModeUI->Enter();
+    }
+    _root->SetActive(true);
+}
+
+void GameUI::Exit() {
+    _endlessModeUI->Exit();
+    _blitzModeUI->Exit();
+    _gameModeLabel->SetActive(false);
+    _noMatchLabel->Exit();
+    _praiseLabel->Exit();
+    _root->SetActive(false);
+    gt::Tweens::KillAll(_scoreTxt);
+    hud::SetUniformScale(_scoreTxt, 1);
+    hud::SetText(_scoreTxt, "0");
+    ClearQueue();
+    _seq.StopAll(); // requests still waiting for their turn have nothing left to wait for
+}
+
+void GameUI::SetScoreTxt(int n) {
+    const int q = n / CelebrationStep;
+    if (q > _scoreFxIdx) {
+        _scoreFxIdx = q;
+        _scoreFx->SetActive(false);
+        gt::Tweens::KillAll(_scoreTxt);
+        _scoreFx->SetActive(true);
+        _scoreFxTime = 0;
+        StartTextTween(n);
+        const float from = _scoreTxt->localScale.x;
+        gt::Tweens::To(_scoreTxt, from, 1.8f, 0.25f, gt::Ease::OutQuad,
+                       [this](float s) { hud::SetUniformScale(_scoreTxt, s); });
+        // After the longer of the text and the pop, a short hold, then a snap back.
+        gt::Tweens::ToDelayed(_scoreTxt, 0.35f, 1.8f, 1.0f, 0.03f, gt::Ease::OutQuad,
+                              [this](float s) { hud::SetUniformScale(_scoreTxt, s); });
+    } else {
+        StartTextTween(n);
+    }
+}
+
+void GameUI::StartTextTween(int n) {
+    // The newest target wins: an older text tween would only write a stale number.
+    _textTween.Kill();
+    _textFrom = _scoreTxt->text->text;
+    _textTo = hud::Thousands(n);
+    _textTween = gt::Tweens::To(_scoreTxt, 0, 1, 0.2f, gt::Ease::Linear, [this](float p) { ApplyText(p); });
+}
+
+void GameUI::ApplyText(float progress) {
+    // Characters of the new text replace the old ones from the left.
+    const std::size_t k =
+        std::min(_textTo.size(), static_cast<std::size_t>(std::lround(progress * _textTo.size())));
+    _textShown.assign(_textTo, 0, k);
+    if (k < _textFrom.size()) _textShown.append(_textFrom, k, std::string::npos);
+    hud::SetText(_scoreTxt, _textShown);
+}
+
+void GameUI::AnimateScoreFx(float dt) {
+    if (!_scoreFx->ActiveSelf()) return;
+    _scoreFxTime += dt;
+    const float u = std::min(_scoreFxTime / kScoreFxLife, 1.0f);
+    hud::SetUniformScale(_scoreFx, 0.5f + 0.8f * gt::Evaluate(gt::Ease::OutCubic, u));
+    hud::SetAlpha(_scoreFx, 1.0f - u);
+    _scoreFx->localRotation = 40.0f * u;
+}
+
+void GameUI::Update() {
+    AnimateScoreFx(gt::Frame::DeltaTime());
+    if (_root->ActiveSelf() && _blitzModeUI->IsOpen() && GameManager::Inst &&
+        GameManager::Inst->_mode == eGameMode::Blitz)
+        _blitzModeUI->SetTimer(GameManager::Inst->_timer);
+}
+
+// ---- announcement queue ----
+
+int GameUI::Enqueue() {
+    if (_qCount == static_cast<int>(_q.size())) {
+        gt::Log("GameUI: announcement queue full; request dropped");
+        return -1;
+    }
+    const int id = _nextRequest++;
+    _q[static_cast<std::size_t>((_qHead + _qCount) % static_cast<int>(_q.size()))] = id;
+    ++_qCount;
+    return id;
+}
+
+void GameUI::Dequeue(int id) {
+    if (QueueHead() != id) return; // emptied by Exit meanwhile
+    _qHead = (_qHead + 1) % static_cast<int>(_q.size());
+    --_qCount;
+}
+
+gt::SeqHandle GameUI::ShowNoMatch() {
+    return _seq.Start(ShowNoMatchCo());
+}
+gt::SeqHandle GameUI::ShowPraise(int idx) {
+    return _seq.Start(ShowPraiseCo(idx));
+}
+
+gt::Seq GameUI::ShowNoMatchCo() {
+    const int id = Enqueue();
+    if (id < 0) co_return;
+    if (QueueHead() != id) co_await gt::Until([this, id] { return QueueHead() == id; });
+    _noMatchDone = false;
+    _noMatchLabel->Enter([this, id] {
+        _noMatchDone = true;
+        Dequeue(id);
+    });
+    co_await gt::Until([this] { return _noMatchDone; });
+    _noMatchLabel->node->SetActive(false);
+}
+
+gt::Seq GameUI::ShowPraiseCo(int idx) {
+    const int id = Enqueue();
+    if (id < 0) co_return;
+    if (QueueHead() != id) co_await gt::Until([this, id] { return QueueHead() == id; });
+    _praiseLabel->Enter(idx, [this, id] {
+        _praiseLabel->node->SetActive(false);
+        Dequeue(id);
+    });
+}

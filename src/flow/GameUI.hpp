@@ -1,0 +1,93 @@
+// The in-game HUD: the mode's name, the animated score (with a celebration at
+// every new hundred thousand), the Blitz or Endless panel, and the queue that
+// plays announcements one at a time.
+//
+// Lifetime: builds its objects under the canvas node it is given, which must
+// outlive it (without one it keeps a root of its own). Owns its panels,
+// announcements, sequences and tweens; destroying it ends them all.
+#pragma once
+#include "board/BoardTypes.hpp"
+#include "flow/Announcements.hpp"
+#include "flow/BlitzModeUI.hpp"
+#include "flow/EndlessModeUI.hpp"
+#include "platform/Behaviour.hpp"
+#include "platform/Scene.hpp"
+#include "platform/Sequence.hpp"
+#include "platform/Tween.hpp"
+
+#include <array>
+#include <memory>
+#include <string>
+
+class GameUI : public gt::Behaviour {
+public:
+    explicit GameUI(gt::Node* canvasParent = nullptr);
+    ~GameUI() override;
+
+    static constexpr int CelebrationStep = 100000;
+
+    // Opens the HUD for a game of `mode`, with the mode's panel and music.
+    void Enter(eGameMode mode);
+    void Exit();
+
+    // Shows `n` with a short text tween; each new whole hundred thousand also
+    // pops the text and replays the score effect.
+    void SetScoreTxt(int n);
+
+    // Queue an announcement; it plays when the ones before it have finished.
+    // The handle ends when the no-match notice has finished, and when the praise
+    // has started; callers may ignore it.
+    gt::SeqHandle ShowNoMatch();
+    gt::SeqHandle ShowPraise(int idx);
+
+    // Follows the Blitz countdown (GameManager::_timer) while the Blitz panel is open.
+    void Update() override;
+
+    bool IsOpen() const { return _root->ActiveSelf(); }
+    int PendingAnnouncements() const { return _qCount; }
+
+    EndlessModeUI* endless = nullptr; // the Endless panel (owned here)
+    BlitzModeUI* blitz = nullptr;     // the Blitz panel (owned here)
+
+    gt::Node* _gameModeLabel = nullptr;
+    gt::Node* _gameModeTxt = nullptr;
+    gt::Node* _scoreTxt = nullptr;
+    gt::Node* _scoreFx = nullptr;
+    int _scoreFxIdx = 0;
+
+    PraiseDirection& Praise() { return *_praiseLabel; }
+    NoMatchDirection& NoMatch() { return *_noMatchLabel; }
+    gt::Node* Root() const { return _root; }
+
+private:
+    void StartTextTween(int n);
+    void ApplyText(float progress);
+    void AnimateScoreFx(float dt);
+
+    // A small first-in first-out ring of request numbers: steady play never allocates.
+    int Enqueue();
+    int QueueHead() const { return _qCount > 0 ? _q[static_cast<std::size_t>(_qHead)] : -1; }
+    void Dequeue(int id);
+    void ClearQueue() { _qHead = _qCount = 0; }
+
+    gt::Seq ShowNoMatchCo();
+    gt::Seq ShowPraiseCo(int idx);
+
+    std::unique_ptr<gt::Node> _ownRoot;
+    gt::Node* _root = nullptr;
+    std::unique_ptr<EndlessModeUI> _endlessModeUI;
+    std::unique_ptr<BlitzModeUI> _blitzModeUI;
+    std::unique_ptr<PraiseDirection> _praiseLabel;
+    std::unique_ptr<NoMatchDirection> _noMatchLabel;
+    eGameMode _mode = eGameMode::None;
+
+    std::string _textFrom, _textTo, _textShown;
+    gt::TweenHandle _textTween;
+    float _scoreFxTime = 0;
+
+    std::array<int, 16> _q{};
+    int _qHead = 0, _qCount = 0, _nextRequest = 0;
+    bool _noMatchDone = false;
+
+    gt::SeqOwner _seq; // declared last: its sequences go before the objects they use
+};

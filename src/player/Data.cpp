@@ -1,0 +1,127 @@
+// Player data: loading and write-through saving of the record, the property
+// setters and the notification walk.
+#include "player/Data.hpp"
+
+#include "flow/Bridges.hpp"
+#include "platform/Log.hpp"
+
+#include <algorithm>
+
+Data::Data(gt::IPrefs& prefs, Clock clock) : _prefs(prefs), _clock(std::move(clock)) {
+    if (!Inst) Inst = this;
+    _event.reserve(8);
+}
+
+Data::~Data() {
+    if (Inst == this) Inst = nullptr;
+}
+
+UtcTime Data::Now() const {
+    return _clock ? _clock() : UtcNow();
+}
+
+void Data::LoadGameData() {
+    const std::optional<std::string> stored = _prefs.GetString(StoreKey);
+    if (!stored || stored->empty()) {
+        _gameData = GameData::New(Now());
+        SaveGameData();
+        return;
+    }
+    std::string why;
+    if (auto record = GameDataFromJson(*stored, &why)) {
+        _gameData = *record;
+        return;
+    }
+    // Keep the damaged text where a person can find it, then start over rather
+    // than leave the player without lives or settings.
+    const std::string asideKey = std::string(StoreKey) + ".corrupt-" + gt::UtcStampForNames();
+    _prefs.SetString(asideKey, *stored);
+    _prefs.KeepAside(asideKey, *stored);
+    gt::LogWarning("GameData: the stored record is unreadable ({}); kept as \"{}\", starting a new record",
+                   why, asideKey);
+    _gameData = GameData::New(Now());
+    SaveGameData();
+}
+
+void Data::SaveGameData() {
+    if (!_prefs.SetString(StoreKey, ToJson(_gameData))) gt::Log("GameData: saving the record failed");
+}
+
+void Data::SetCoinCnt(std::int32_t v) {
+    _gameData.coinCnt = v;
+    SaveGameData();
+    Notify("CoinCount", _gameData.coinCnt);
+}
+
+void Data::SetLifeCnt(std::int32_t v) {
+    _gameData.lifeCnt = std::min(v, GameData::MaxLife);
+    SaveGameData();
+}
+
+void Data::SetLifeDate(UtcTime v) {
+    _gameData.lifeDate = v;
+    SaveGameData();
+}
+
+void Data::SetBlitzRank(std::int32_t v) {
+    _gameData.blitzRank = v;
+    SaveGameData();
+}
+
+void Data::SetIsSfxMute(bool v) {
+    _gameData.isSfxMute = v;
+    if (v) bridge::StopAllEffects();
+    SaveGameData();
+}
+
+void Data::SetIsBgmMute(bool v) {
+    _gameData.isBgmMute = v;
+    if (v)
+        bridge::StopAllMusic();
+    else
+        bridge::ReplayMusic();
+    SaveGameData();
+}
+
+void Data::SetIsHapticOff(bool v) {
+    _gameData.isHapticOff = v;
+    SaveGameData();
+}
+
+void Data::SetScore(std::int32_t v) {
+    score = v;
+    Notify("Score", score);
+}
+
+void Data::SetCombo(std::int32_t v) {
+    combo = v;
+    Notify("Combo", combo);
+}
+
+void Data::SetMoveCount(std::int32_t v) {
+    moveCnt = v;
+    Notify("MoveCount", moveCnt);
+}
+
+void Data::AddEvent(std::string handlerName, std::function<void(std::int32_t)> handler, const void* owner) {
+    _event.push_back(
+        std::make_shared<const Handler>(Handler{std::move(handlerName), owner, std::move(handler)}));
+}
+
+void Data::RemoveEvent(std::string_view handlerName, const void* owner) {
+    for (auto it = _event.rbegin(); it != _event.rend(); ++it) {
+        if ((*it)->name == handlerName && (*it)->owner == owner) {
+            _event.erase(std::next(it).base());
+            return;
+        }
+    }
+}
+
+void Data::Notify(std::string_view keyword, const std::int32_t& value) {
+    if (_event.empty()) return;
+    for (std::size_t i = 0; i < _event.size(); ++i) {
+        // Hold the registration while it runs: the handler may remove itself.
+        const std::shared_ptr<const Handler> h = _event[i];
+        if (h->name.find(keyword) != std::string::npos && h->fn) h->fn(value);
+    }
+}

@@ -1,0 +1,199 @@
+// The HUD: number formats, opening for a mode, the Blitz countdown, the Endless
+// bomb controls, and the announcement queue.
+#include "flow/FlowFixture.hpp"
+#include "flow/HudWidgets.hpp"
+
+namespace {
+
+using K = bridge::SoundCall::Kind;
+using S = bridge::Sound;
+
+struct GameUITest : ::testing::Test, FlowScene {};
+
+} // namespace
+
+TEST(HudFormat, ThousandsAndMinutesSeconds) {
+    const std::vector<std::pair<long long, const char*>> thousands = {{0, "0"},
+                                                                      {999, "999"},
+                                                                      {1000, "1,000"},
+                                                                      {310000, "310,000"},
+                                                                      {1234567, "1,234,567"},
+                                                                      {-1234, "-1,234"},
+                                                                      {2147483647, "2,147,483,647"}};
+    for (const auto& [n, text] : thousands)
+        EXPECT_EQ(hud::Thousands(n), text);
+
+    const std::vector<std::pair<float, const char*>> times = {
+        {60, "1:00"}, {59.99f, "0:59"}, {9.7f, "0:09"}, {10, "0:10"}, {0, "0:00"}, {125.5f, "2:05"}};
+    for (const auto& [t, text] : times)
+        EXPECT_EQ(hud::MinutesSeconds(t), text) << t;
+}
+
+TEST_F(GameUITest, EnterOpensTheModesPanelWithItsMusic) {
+    ui.Enter(eGameMode::Blitz);
+    EXPECT_TRUE(ui.IsOpen());
+    EXPECT_TRUE(ui.blitz->IsOpen());
+    EXPECT_FALSE(ui.endless->IsOpen());
+    EXPECT_EQ(ui._gameModeTxt->text->text, "BLITZ");
+    EXPECT_EQ(ui.blitz->_timerTxt->text->text, "1:00");
+    EXPECT_EQ(CountOf(K::PlayMusic, S::Game_music_2), 1);
+
+    ui.Enter(eGameMode::Endless);
+    EXPECT_TRUE(ui.endless->IsOpen());
+    EXPECT_FALSE(ui.blitz->IsOpen());
+    EXPECT_EQ(ui._gameModeTxt->text->text, "ENDLESS");
+    EXPECT_EQ(CountOf(K::PlayMusic, S::Game_music), 1);
+
+    ui.Exit();
+    EXPECT_FALSE(ui.IsOpen());
+    EXPECT_FALSE(ui.endless->IsOpen());
+    EXPECT_EQ(ui._scoreTxt->text->text, "0");
+}
+
+TEST_F(GameUITest, TheCountdownFollowsTheBoardsTimer) {
+    gm._mode = eGameMode::Blitz;
+    ui.Enter(eGameMode::Blitz);
+    BlitzModeUI& b = *ui.blitz;
+    struct Case {
+        float time;
+        const char* text;
+        bool red;
+    };
+    for (const Case& c : std::vector<Case>{{45.5f, "0:45", false},
+                                           {10.01f, "0:10", false},
+                                           {10.0f, "0:10", true},
+                                           {9.7f, "0:09", true},
+                                           {0.4f, "0:00", true}}) {
+        gm._timer = c.time;
+        Step();
+        EXPECT_EQ(b._timerTxt->text->text, c.text) << c.time;
+        EXPECT_EQ(b._timerImg->sprite->color == b._timerColor_10s, c.red) << c.time;
+        EXPECT_EQ(b._warningTimer_10s->ActiveSelf(), c.red) << c.time;
+        EXPECT_NEAR(b._timerSd.Value(), c.time / 60.0f, 1e-4f);
+    }
+    gm._timer = -0.2f; // time is up: the panel keeps its last reading
+    Step();
+    EXPECT_EQ(b._timerTxt->text->text, "0:00");
+}
+
+TEST_F(GameUITest, BombControlsFollowTheBombsInHand) {
+    gm._mode = eGameMode::Endless;
+    ui.Enter(eGameMode::Endless);
+    EndlessModeUI& e = *ui.endless;
+
+    e.SetBombCount(0);
+    EXPECT_EQ(e._bombCntTxt->text->text, "0");
+    EXPECT_EQ(e._bombImg->sprite->color, e._disableColor);
+    EXPECT_FALSE(e.ToggleInteractable());
+    EXPECT_FALSE(e.ToggleIsOn());
+    e.TapBombToggle();
+    EXPECT_FALSE(e.ToggleIsOn());
+
+    e.SetBombCount(1);
+    gm._bombCnt = 1;
+    gm._matchCnt = 4;
+    EXPECT_EQ(e._bombImg->sprite->color, e._enableColor);
+    EXPECT_TRUE(e.ToggleInteractable());
+
+    gm._state = eState::Falling; // the board is resolving: the tap flips straight back
+    e.TapBombToggle();
+    EXPECT_FALSE(e.ToggleIsOn());
+    EXPECT_EQ(gm._currBooster, eBooster::None);
+
+    gm._state = eState::Idle;
+    gm._matchCnt = 0; // no move possible: also back
+    e.TapBombToggle();
+    EXPECT_FALSE(e.ToggleIsOn());
+
+    gm._matchCnt = 4;
+    e.TapBombToggle();
+    EXPECT_TRUE(e.ToggleIsOn());
+    EXPECT_EQ(gm._currBooster, eBooster::Bomb);
+    e.TapBombToggle();
+    EXPECT_EQ(gm._currBooster, eBooster::None);
+
+    // The end-of-game offer arms it although no match is possible.
+    gm._matchCnt = 0;
+    gm._state = eState::NoMatch;
+    e.SetBombToggleValue(true);
+    EXPECT_TRUE(e.ToggleIsOn());
+    EXPECT_EQ(gm._currBooster, eBooster::Bomb);
+
+    e.SetMatchCount(12);
+    EXPECT_EQ(e._matchCntTxt->text->text, "12");
+}
+
+TEST_F(GameUITest, PraisesPlayOneAfterTheOtherWithTheirWordsAndSounds) {
+    ui.Enter(eGameMode::Endless);
+    sounds.clear();
+    ui.ShowPraise(2);
+    ui.ShowPraise(5);
+    EXPECT_EQ(ui.PendingAnnouncements(), 2);
+    EXPECT_EQ(ui.Praise()._mainImg->text->text, "Good!");
+    EXPECT_EQ(CountOf(K::PlayEffect, S::ComboGoodNice), 1);
+    EXPECT_EQ(CountOf(K::PlayEffect, S::ComboExcellent), 0);
+
+    StepSeconds(0.5f);
+    EXPECT_EQ(ui.Praise()._mainImg->text->text, "Good!"); // the second waits its turn
+    EXPECT_LT(ui.Praise()._mainImg->text->color.a, 0.5f); // fading out
+
+    StepSeconds(0.4f);
+    EXPECT_EQ(ui.Praise()._mainImg->text->text, "Excellent!");
+    EXPECT_EQ(CountOf(K::PlayEffect, S::ComboExcellent), 1);
+    EXPECT_TRUE(ui.Praise().node->ActiveSelf());
+    StepSeconds(0.9f);
+    EXPECT_EQ(ui.PendingAnnouncements(), 0);
+    EXPECT_FALSE(ui.Praise().node->ActiveSelf());
+
+    EXPECT_EQ(PraiseDirection::GetIdx(3), 1);
+    EXPECT_EQ(PraiseDirection::GetIdx(4), 2);
+}
+
+TEST_F(GameUITest, TheNoMatchNoticeCanBeAwaitedAndHoldsTheQueue) {
+    ui.Enter(eGameMode::Endless);
+    sounds.clear();
+    gt::SeqHandle notice = ui.ShowNoMatch();
+    gt::SeqHandle praise = ui.ShowPraise(3);
+    EXPECT_TRUE(ui.NoMatch().node->ActiveSelf());
+    EXPECT_EQ(ui.NoMatch()._mainImg->text->text, NoMatchDirection::Text);
+    EXPECT_TRUE(sounds.empty()); // the notice is silent
+
+    StepSeconds(1.9f);
+    EXPECT_FALSE(notice.IsDone());
+    EXPECT_FALSE(ui.Praise().node->ActiveSelf());
+    StepSeconds(0.2f);
+    EXPECT_TRUE(notice.IsDone());
+    EXPECT_FALSE(ui.NoMatch().node->ActiveSelf());
+    Step();
+    EXPECT_TRUE(praise.IsDone()); // it started once the notice left the queue
+    EXPECT_EQ(ui.Praise()._mainImg->text->text, "Nice!");
+}
+
+TEST_F(GameUITest, ExitStopsAnnouncementsAndEmptiesTheQueue) {
+    ui.Enter(eGameMode::Endless);
+    ui.ShowNoMatch();
+    ui.ShowPraise(2);
+    ui.Exit();
+    EXPECT_EQ(ui.PendingAnnouncements(), 0);
+    EXPECT_FALSE(ui.NoMatch().node->ActiveSelf());
+    StepSeconds(3);
+    EXPECT_FALSE(ui.Praise().node->ActiveSelf());
+
+    // The queue works again in the next game.
+    ui.Enter(eGameMode::Endless);
+    ui.ShowPraise(2);
+    EXPECT_TRUE(ui.Praise().node->ActiveSelf());
+}
+
+TEST_F(GameUITest, UIManagerStartsAndLeavesAGame) {
+    uiManager._mode = eGameMode::Endless;
+    uiManager.GameStart();
+    EXPECT_TRUE(ui.endless->IsOpen());
+    EXPECT_EQ(gm._mode, eGameMode::Endless);
+    EXPECT_EQ(UIManager::Inst, &uiManager);
+    EXPECT_EQ(UIManager::Inst->GetGameUI(), &ui);
+    sounds.clear();
+    uiManager.GameExit();
+    EXPECT_FALSE(ui.IsOpen());
+    EXPECT_EQ(CountOf(K::PlayMusic, S::Game_map_music), 1);
+}
