@@ -17,6 +17,8 @@ public:
     float spawnDelayTime = 0.5f;
     float falledAllInspDelayTime = 0.2f;
     gt::Curve boundAnim;
+    // Time of boundAnim's second key: a fall's bounce squashes the block from there on.
+    float boundAnimSecondKeyTime = 0.06f;
     float BoundValue = 0.1f;
     int ColorKind = 6;
     float LinerWaitTime = 2.0f;

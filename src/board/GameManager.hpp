@@ -147,11 +147,28 @@ public:
     // ---- game lifecycle ----
     void GameStart(eGameMode mode);
     void GameExit();
+    // The end watcher of the running game (started when the ready phase ends).
+    gt::Seq CheckGameEndCo();
+    // True once the end sequence of the current game has run to its end.
+    bool GameOverDone() const { return _gameOverDone; }
+    // Length of the ready phase between the board's deal and the first input.
+    static constexpr float ReadyTime = 1.0f;
 
     // True when (x, y) is a cell of the board.
     bool InBoard(int x, int y) const { return x >= 0 && y >= 0 && x < mapSizeX && y < mapSizeY; }
 
 private:
+    // The block whose collider lies under a screen point (and that point in the world).
+    Block* BlockAtScreenPoint(gt::Vector2 screen, gt::Vector3* worldOut) const;
+    // Destroys every block, tile and spawn point of the game and empties the grids.
+    void DestroyBoardObjects();
+    void FitCamera() const;
+    gt::Seq ReadyCo();
+    gt::Seq GameEndCo();
+
     gt::Node* _boardRoot = nullptr;
+    int _swapAnimEnd = 0; // bounces of the current swap that have ended (outlives the turn's frame)
+    Callback _swapMoveAnimEnd; // what a swap slide reports each bounce's end to
+    bool _gameOverDone = false;
     gt::SeqOwner _sequences;
 };

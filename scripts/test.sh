@@ -1,0 +1,96 @@
+#!/usr/bin/env bash
+# The whole check: installs what is missing, builds an optimised build and an
+# AddressSanitizer + UndefinedBehaviorSanitizer build, runs every test on both,
+# then runs the program end to end (headless with screenshots and the summary
+# line, and the real window under Xvfb). Exits non-zero on any failure.
+set -uo pipefail
+source "$(dirname "${BASH_SOURCE[0]}")/lib.sh"
+
+gemtide_ensure_packages || exit 1
+
+OUT="${GEMTIDE_OUT:-$GEMTIDE_ROOT/out/test}"
+mkdir -p "$OUT"
+failures=()
+summaries=()
+
+step() { echo; echo "=== $*"; }
+fail() { echo "FAILED: $*" >&2; failures+=("$*"); }
+
+export SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy
+export ASAN_OPTIONS="${ASAN_OPTIONS:-abort_on_error=1:detect_leaks=1}"
+export UBSAN_OPTIONS="${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}"
+
+run_ctest() {
+  local name="$1"
+  local log="$OUT/ctest-$name.log"
+  step "ctest ($name)"
+  ctest --test-dir "$GEMTIDE_BUILD_ROOT/$name" --output-on-failure -j "$GEMTIDE_JOBS" 2>&1 | tee "$log"
+  local rc=${PIPESTATUS[0]}
+  summaries+=("$name: $(grep -E 'tests passed|tests failed' "$log" | tail -1)")
+  [ "$rc" -eq 0 ] || fail "ctest ($name)"
+}
+
+step "build (release)"
+if gemtide_build release RelWithDebInfo -DGEMTIDE_SANITIZE=OFF; then
+  run_ctest release
+else
+  fail "build (release)"
+fi
+
+step "build (asan + ubsan)"
+# GCC 12's maybe-uninitialized analysis misfires on sanitizer-instrumented
+# std::regex and std::function code (a known false positive), so that one
+# warning is not an error in this build; the release build keeps it.
+if gemtide_build asan RelWithDebInfo -DGEMTIDE_SANITIZE=ON -DCMAKE_CXX_FLAGS=-Wno-maybe-uninitialized; then
+  run_ctest asan
+else
+  fail "build (asan + ubsan)"
+fi
+
+# Headless: the summary line is well formed, the same seed gives the same line,
+# and the screenshot is a PNG.
+headless_check() {
+  local build="$1" mode="$2" seconds="$3"
+  local exe="$GEMTIDE_BUILD_ROOT/$build/gemtide"
+  [ -x "$exe" ] || { fail "headless $mode ($build): no program"; return; }
+  step "headless $mode ($build, ${seconds}s)"
+  local shot="$OUT/headless-$build-$mode.png"
+  local a b
+  a=$("$exe" --headless --mode "$mode" --seed 7 --bot --seconds "$seconds" --screenshot "$shot") ||
+    { fail "headless $mode ($build) exited with an error"; return; }
+  b=$("$exe" --headless --mode "$mode" --seed 7 --bot --seconds "$seconds" --screenshot "$shot.again.png") ||
+    { fail "headless $mode ($build) second run exited with an error"; return; }
+  echo "$a"
+  [[ "$a" =~ ^score=[0-9]+\ moves=[0-9]+\ turns=[0-9]+$ ]] || fail "headless $mode ($build): summary line '$a'"
+  [ "$a" = "$b" ] || fail "headless $mode ($build): same seed, different lines: '$a' / '$b'"
+  [ "$(head -c 8 "$shot" | od -An -tx1 | tr -d ' \n')" = "89504e470d0a1a0a" ] ||
+    fail "headless $mode ($build): $shot is not a PNG"
+  rm -f "$shot.again.png"
+}
+
+headless_check release blitz 30
+headless_check release endless 30
+headless_check asan blitz 10
+
+# The real program in a window on a virtual display, closing by itself.
+step "window under Xvfb"
+if [ -x "$GEMTIDE_BUILD_ROOT/release/gemtide" ]; then
+  if env -u SDL_VIDEODRIVER timeout 90 xvfb-run -a -s "-screen 0 720x1280x24" \
+      "$GEMTIDE_BUILD_ROOT/release/gemtide" --bot --quit-after 4 > "$OUT/window.log" 2>&1; then
+    tail -3 "$OUT/window.log"
+  else
+    cat "$OUT/window.log"
+    fail "window under Xvfb"
+  fi
+else
+  fail "window under Xvfb: no program"
+fi
+
+echo
+echo "=== summary"
+for s in "${summaries[@]}"; do echo "ctest $s"; done
+if [ "${#failures[@]}" -gt 0 ]; then
+  for f in "${failures[@]}"; do echo "FAILED: $f"; done
+  exit 1
+fi
+echo "all checks passed"

@@ -1,0 +1,147 @@
+// Construction order of the main scene's managers, and the per-frame glue
+// between the backend and the game (developer keys, art size, camera refit).
+#include "app/Assembly.hpp"
+
+#include "app/Background.hpp"
+#include "app/DevScene.hpp"
+#include "board/BlockMotionController.hpp"
+#include "board/GameManager.hpp"
+#include "flow/BlitzSystem.hpp"
+#include "flow/GameUI.hpp"
+#include "platform/Graphics.hpp"
+#include "platform/Haptics.hpp"
+#include "platform/Input.hpp"
+#include "platform/Log.hpp"
+#include "platform/Prefs.hpp"
+#include "platform/Random.hpp"
+#include "player/Data.hpp"
+#include "player/UIManager.hpp"
+#include "presentation/atlas/AtlasManager.hpp"
+#include "presentation/fx/FxManager.hpp"
+#include "presentation/sound/SoundManager.hpp"
+#include "presentation/ui/FrameChecker.hpp"
+#include "services/HapticManager.hpp"
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+// Art is re-rasterised only when the drawn size moved by more than this, so a
+// window being dragged larger does not rebuild the atlases every frame.
+constexpr float kRasterTolerance = 0.12f;
+
+bool FarFrom(float now, float rasterised) {
+    return rasterised <= 0 || std::abs(now / rasterised - 1.0f) > kRasterTolerance;
+}
+
+} // namespace
+
+Assembly::Assembly(Config config) : _config(std::move(config)) {
+    _world = std::make_unique<gt::Node>("World");
+    _canvas = std::make_unique<gt::Node>("Canvas");
+    _canvas->space = gt::Space::Canvas;
+
+    // 1. Motion tuning: the blitz system captures its values, the board reads them.
+    _motion = std::make_unique<BlockMotionController>();
+
+    // 2. The player record.
+    if (_config.prefsFolder.empty())
+        _prefs = std::make_unique<gt::MemoryPrefs>();
+    else
+        _prefs = std::make_unique<gt::FilePrefs>(_config.prefsFolder, "prefs.json");
+    _data = std::make_unique<Data>(*_prefs);
+    _data->LoadGameData();
+
+    // 3. Sound, when the backend has an audio device for it.
+    if (_config.audio) _sound = std::make_unique<SoundManager>(*_config.audio);
+
+    // 4. Sprites (textures follow once the drawn size is known, in FitArtToScreen).
+    _atlas = std::make_unique<AtlasManager>();
+
+    // 5. Effect pools, drawn in the world over the board.
+    _fx = std::make_unique<FxManager>(_world->CreateChild("Fx"));
+    _fx->Init();
+
+    // 6. Vibration, through the backend's device when it has one.
+    _haptics = std::make_unique<HapticManager>();
+    if (gt::Haptics::HasDevice()) {
+        _haptics->rumble = [](long ms) { gt::Haptics::Rumble(ms); };
+        _haptics->stopRumble = [] { gt::Haptics::Rumble(0); };
+    }
+
+    // 7. The HUD and the user-interface owner.
+    _gameUI = std::make_unique<GameUI>(_canvas.get());
+    _ui = std::make_unique<UIManager>(_gameUI.get());
+
+    // 8. The blitz stack, with its gauge in the HUD.
+    _blitz = std::make_unique<BlitzSystem>(_gameUI->Root());
+
+    // 9. The board, under its own root in the world.
+    _background = std::make_unique<Background>(_world.get());
+    _boardRoot = _world->CreateChild("Board");
+    _game = std::make_unique<GameManager>(_boardRoot, _blitz.get());
+
+    _frameChecker = std::make_unique<FrameChecker>();
+    _frameChecker->SetVisible(false);
+    // TODO(lead): gt::Key has no F, so the developer scene toggles the frame
+    // read-out with Space; switch DevScene.cpp to Key::F once the key exists.
+    _dev = std::make_unique<DevScene>(*this, _canvas.get(), _config.devLegend);
+    FitArtToScreen();
+}
+
+Assembly::~Assembly() {
+    // The board goes first, while the HUD, the blitz system and the managers it calls still exist.
+    if (_game && !_game->_allBlock.empty()) _game->GameExit();
+    _dev.reset();
+    _frameChecker.reset();
+    _game.reset();
+    _background.reset();
+    _blitz.reset();
+    _ui.reset();
+    _gameUI.reset();
+    _haptics.reset();
+    _fx.reset();
+}
+
+eGameMode Assembly::Mode() const {
+    return _ui->_mode;
+}
+
+void Assembly::StartGame(eGameMode mode) {
+    // A board that is still up (running, or ended under its result) goes first.
+    if (!_game->_allBlock.empty()) _ui->GameExit();
+    _ui->_mode = mode;
+    // TODO(lead): the pick belongs to UIManager::SetBackgroundImg (the game start
+    // draws 1 to 5 there); when it exists, hand it _background and drop this line.
+    _background->Show(gt::Random::Range(1, 6));
+    _ui->GameStart();
+    FitArtToScreen();
+}
+
+void Assembly::BeforeFrame() {
+    _dev->BeforeFrame();
+    FitArtToScreen();
+}
+
+void Assembly::OnResize() {
+    // The same fit the game start makes (its width rule keeps one spare column),
+    // for the new window shape.
+    if (_game->_allBlock.empty()) return; // no board to fit
+    if (gt::Screen::width <= 0) return;
+    gt::Camera& cam = gt::Camera::Main();
+    cam.position.x = (static_cast<float>(_game->mapSizeX) - 1.0f) * 0.5f;
+    cam.position.y = static_cast<float>(_game->mapSizeY) * 0.5f;
+    const int q = gt::Screen::height * (_game->mapSizeX + 1) / gt::Screen::width;
+    cam.orthographicSize = static_cast<float>(q) * 0.5f;
+    FitArtToScreen();
+}
+
+void Assembly::FitArtToScreen() {
+    if (!gt::HasRenderer()) return;
+    const float cell = gt::Camera::Main().PixelsPerUnit();
+    const float ui = std::max(static_cast<float>(gt::Screen::width) / gt::Canvas::ReferenceWidth,
+                              static_cast<float>(gt::Screen::height) / gt::Canvas::ReferenceHeight);
+    if (FarFrom(cell, _atlas->RasterisedCellPixels()) || FarFrom(ui, _atlas->RasterisedUiScale()))
+        _atlas->Rasterise(cell, ui);
+}

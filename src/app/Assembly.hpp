@@ -1,0 +1,89 @@
+// The main scene put together: the scene roots, every manager in the order the
+// game relies on, the background, the frame read-out and the developer scene
+// that starts games directly (the lobby is not part of this scene yet).
+//
+// Lifetime: built after the backend (and its audio) and destroyed before them,
+// so textures and sounds are released while their devices exist. Members are
+// declared in construction order; they are destroyed in reverse.
+#pragma once
+#include "board/BoardTypes.hpp"
+#include "platform/Scene.hpp"
+
+#include <memory>
+#include <string>
+
+namespace gt {
+class Audio;
+class IPrefs;
+} // namespace gt
+
+class AtlasManager;
+class Background;
+class BlitzSystem;
+class BlockMotionController;
+class Data;
+class DevScene;
+class FrameChecker;
+class FxManager;
+class GameManager;
+class GameUI;
+class HapticManager;
+class SoundManager;
+class UIManager;
+
+class Assembly {
+public:
+    struct Config {
+        // Folder of the player record; empty keeps the record in memory.
+        std::string prefsFolder;
+        // Plays the game's sounds through this device; null: no sound manager.
+        gt::Audio* audio = nullptr;
+        // Shows the developer key legend at the bottom of the screen.
+        bool devLegend = true;
+    };
+
+    explicit Assembly(Config config);
+    ~Assembly();
+    Assembly(const Assembly&) = delete;
+    Assembly& operator=(const Assembly&) = delete;
+
+    gt::Node* World() const { return _world.get(); }
+    gt::Node* Canvas() const { return _canvas.get(); }
+
+    // Ends a running game and starts a new one of `mode`, as the lobby's mode buttons will.
+    void StartGame(eGameMode mode);
+    eGameMode Mode() const;
+
+    // Once per frame, after input and before the engine's frame: developer keys,
+    // then the art raster size follows the drawn size.
+    void BeforeFrame();
+    // The drawable size changed: refit the camera to the running board.
+    void OnResize();
+
+    FrameChecker& Frames() const { return *_frameChecker; }
+    Background& Back() const { return *_background; }
+
+private:
+    void FitArtToScreen();
+
+    Config _config;
+    std::unique_ptr<gt::Node> _world;
+    std::unique_ptr<gt::Node> _canvas;
+    gt::Node* _boardRoot = nullptr;
+
+    std::unique_ptr<BlockMotionController> _motion;
+    std::unique_ptr<gt::IPrefs> _prefs;
+    std::unique_ptr<Data> _data;
+    std::unique_ptr<SoundManager> _sound;
+    std::unique_ptr<AtlasManager> _atlas;
+    std::unique_ptr<FxManager> _fx;
+    std::unique_ptr<HapticManager> _haptics;
+    std::unique_ptr<GameUI> _gameUI;
+    std::unique_ptr<UIManager> _ui;
+    std::unique_ptr<BlitzSystem> _blitz;
+    std::unique_ptr<GameManager> _game;
+
+    std::unique_ptr<Background> _background;
+    std::unique_ptr<FrameChecker> _frameChecker;
+    std::unique_ptr<DevScene> _dev;
+};

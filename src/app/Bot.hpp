@@ -1,0 +1,50 @@
+// A simple player for the headless runs and the long board tests: it reads the
+// board, picks a swap that lines up three (or fires items, or follows the hint
+// when nothing else is left) and plays it through the real pointer path, a press,
+// a short drag and a release over a few frames. With a bomb armed it presses a
+// block in the middle of the board.
+//
+// Lifetime: holds a reference to the GameManager, which must outlive it. Call
+// BeforeFrame once per frame after gt::Input::BeginFrame and before the engine's step.
+#pragma once
+#include "board/BoardTypes.hpp"
+#include "platform/Math.hpp"
+
+#include <cstdint>
+
+class GameManager;
+
+class Bot {
+public:
+    explicit Bot(GameManager& gm, std::uint64_t seed = 1);
+
+    void BeforeFrame();
+    // Swaps and bomb blasts the board took from this bot.
+    int Turns() const { return _turns; }
+    // Swaps it chose by the hint because no swap lined anything up.
+    int HintSwaps() const { return _hintSwaps; }
+
+    struct Swap {
+        Position from, to;
+    };
+    // A swap that lines up three or fires items on the current board, picked at
+    // random among all of them; false when there is none.
+    bool ChooseSwap(Swap& out);
+
+private:
+    bool SwapFromHint(Swap& out) const;
+    bool ReadyForInput() const;
+    gt::Vector2 ScreenOf(gt::Vector3 world) const;
+    gt::Vector3 CellWorld(Position p) const;
+    std::uint32_t NextRandom();
+
+    GameManager& _gm;
+    std::uint64_t _rng;
+    enum class Phase { Wait, Drag, Tap } _phase = Phase::Wait;
+    int _step = 0;
+    int _idleFrames = 0; // frames the board has been ready for a swap
+    bool _awaitingTurn = false;
+    gt::Vector3 _fromWorld{}, _toWorld{};
+    int _turns = 0;
+    int _hintSwaps = 0;
+};

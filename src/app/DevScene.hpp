@@ -1,0 +1,24 @@
+// The developer scene: keys that switch the mode (1 Blitz, 2 Endless), start a
+// new game (N), toggle item making (I), arm the bomb in Endless (B) and show the
+// frame read-out (Space), with a one-line legend at the bottom of the canvas.
+#pragma once
+#include "platform/Scene.hpp"
+
+class Assembly;
+
+class DevScene {
+public:
+    // The legend is built under `canvasRoot`, which owns it.
+    DevScene(Assembly& assembly, gt::Node* canvasRoot, bool showLegend);
+
+    // Reads this frame's keys; called between input and the engine's frame, so a
+    // new game never starts in the middle of the board's own update.
+    void BeforeFrame();
+
+private:
+    void RefreshLegend();
+
+    Assembly& _assembly;
+    gt::Node* _legend = nullptr;
+    int _legendState = -1;
+};

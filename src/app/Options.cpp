@@ -1,0 +1,147 @@
+// Command-line parsing and the help text.
+#include "app/Options.hpp"
+
+#include "board/BoardTypes.hpp"
+
+#include <charconv>
+#include <cmath>
+#include <cstdlib>
+#include <fmt/format.h>
+
+namespace {
+
+template <typename T> bool ToNumber(const std::string& s, T* out) {
+    if (s.empty()) return false;
+    if constexpr (std::is_floating_point_v<T>) {
+        char* end = nullptr;
+        const double v = std::strtod(s.c_str(), &end);
+        if (*end != '\0' || !std::isfinite(v)) return false;
+        *out = static_cast<T>(v);
+        return true;
+    } else {
+        const auto [p, ec] = std::from_chars(s.data(), s.data() + s.size(), *out);
+        return ec == std::errc{} && p == s.data() + s.size();
+    }
+}
+
+bool ParseSize(const std::string& s, int* w, int* h) {
+    const auto x = s.find('x');
+    if (x == std::string::npos) return false;
+    return ToNumber(s.substr(0, x), w) && ToNumber(s.substr(x + 1), h) && *w >= 16 && *h >= 16 &&
+           *w <= 8192 && *h <= 8192;
+}
+
+} // namespace
+
+std::uint64_t Options::HeadlessFrames() const {
+    if (frames) return *frames;
+    return static_cast<std::uint64_t>(std::llround(std::max(0.0, seconds) * 60.0));
+}
+
+eGameMode Options::GameMode() const {
+    return mode == Mode::Blitz ? eGameMode::Blitz : eGameMode::Endless;
+}
+
+ParseResult ParseOptions(const std::vector<std::string>& args) {
+    ParseResult r;
+    Options& o = r.options;
+    auto fail = [&](std::string why) {
+        r.error = std::move(why);
+        return r;
+    };
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        const std::string& a = args[i];
+        auto value = [&](std::string* out) {
+            if (i + 1 >= args.size()) return false;
+            *out = args[++i];
+            return true;
+        };
+        std::string v;
+        if (a == "--help" || a == "-h") {
+            o.help = true;
+        } else if (a == "--headless") {
+            o.headless = true;
+        } else if (a == "--bot") {
+            o.bot = true;
+        } else if (a == "--no-vsync") {
+            o.vsync = false;
+        } else if (a == "--temp-prefs") {
+            o.tempPrefs = true;
+        } else if (a == "--mode") {
+            if (!value(&v)) return fail("--mode needs blitz or endless");
+            if (v == "blitz")
+                o.mode = Options::Mode::Blitz;
+            else if (v == "endless")
+                o.mode = Options::Mode::Endless;
+            else
+                return fail(fmt::format("--mode: '{}' is neither blitz nor endless", v));
+        } else if (a == "--seed") {
+            std::uint64_t s = 0;
+            if (!value(&v) || !ToNumber(v, &s)) return fail("--seed needs a whole number");
+            o.seed = s;
+        } else if (a == "--seconds") {
+            if (!value(&v) || !ToNumber(v, &o.seconds) || o.seconds < 0)
+                return fail("--seconds needs a number >= 0");
+        } else if (a == "--frames") {
+            std::uint64_t n = 0;
+            if (!value(&v) || !ToNumber(v, &n)) return fail("--frames needs a whole number");
+            o.frames = n;
+        } else if (a == "--screenshot") {
+            if (!value(&o.screenshot)) return fail("--screenshot needs a file name");
+        } else if (a == "--screenshot-every") {
+            if (!value(&v) || !ToNumber(v, &o.screenshotEvery) || o.screenshotEvery == 0)
+                return fail("--screenshot-every needs a frame count and a folder");
+            if (!value(&o.screenshotDir)) return fail("--screenshot-every needs a frame count and a folder");
+        } else if (a == "--script") {
+            if (!value(&o.script)) return fail("--script needs a file name");
+        } else if (a == "--size") {
+            if (!value(&v) || !ParseSize(v, &o.width, &o.height))
+                return fail("--size needs WIDTHxHEIGHT, e.g. 720x1280");
+        } else if (a == "--quit-after") {
+            if (!value(&v) || !ToNumber(v, &o.quitAfter) || o.quitAfter <= 0)
+                return fail("--quit-after needs seconds > 0");
+        } else {
+            return fail(fmt::format("unknown option '{}' (see --help)", a));
+        }
+    }
+    if (!o.headless) {
+        if (!o.screenshot.empty() || o.screenshotEvery || !o.script.empty() || o.frames || o.tempPrefs)
+            return fail(
+                "--screenshot, --screenshot-every, --script, --frames and --temp-prefs need --headless");
+    } else if (o.quitAfter > 0) {
+        return fail("--quit-after is for the window; a headless run ends after --seconds or --frames");
+    }
+    return r;
+}
+
+std::string HelpText() {
+    return R"(gemtide - a match-three game
+
+Play in a window:
+  gemtide [--mode blitz|endless] [--seed N] [--bot] [--size WxH] [--no-vsync] [--quit-after S]
+
+Run without a display:
+  gemtide --headless [--mode blitz|endless] [--seed N] [--bot] [--seconds S | --frames N]
+          [--screenshot FILE.png] [--screenshot-every K DIR] [--script FILE] [--size WxH] [--temp-prefs]
+
+Options:
+  --help, -h              this text
+  --mode blitz|endless    the game to start (default blitz)
+  --seed N                seed of the game's random source (headless default 1; window: a fresh one)
+  --bot                   let the built-in bot play
+  --size WxH              window size in points (default 450x800) or headless size in pixels (default 720x1280)
+  --no-vsync              window: do not wait for the display's refresh
+  --quit-after S          window: close by itself after S seconds (end-to-end checks)
+  --headless              fixed 1/60 s steps, off-screen drawing; prints "score=<n> moves=<n> turns=<n>"
+  --seconds S             headless: simulated seconds to run (default 60)
+  --frames N              headless: frames to run instead of --seconds
+  --screenshot FILE.png   headless: write the last frame as PNG
+  --screenshot-every K DIR  headless: write every K-th frame to DIR/frame_<n>.png
+  --script FILE           headless: scripted input, one event a line:
+                          "<frame> press|move|release <x> <y>" or "<frame> key <name>"
+  --temp-prefs            headless: store the player record in a temporary folder instead of memory
+
+Developer keys (window): 1 Blitz, 2 Endless, N new game, I toggle item making,
+  B arm the bomb (Endless), Space frame time read-out, Escape back.
+)";
+}

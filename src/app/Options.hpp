@@ -1,0 +1,46 @@
+// The program's command line: playing in a window (the default) or running the
+// game headless at a fixed step with a bot or a script, writing screenshots and a
+// one-line summary. Kept apart from main() so the parsing can be tested.
+#pragma once
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+enum class eGameMode : std::int32_t;
+
+struct Options {
+    enum class Mode { Blitz, Endless };
+
+    bool help = false;
+    bool headless = false;
+    Mode mode = Mode::Blitz;
+    std::optional<std::uint64_t> seed; // none: a fresh seed per run (window play)
+    bool bot = false;
+
+    // Headless: how long to run (seconds of game time, or a frame count when set).
+    double seconds = 60.0;
+    std::optional<std::uint64_t> frames;
+    std::string screenshot; // PNG of the last frame
+    std::uint64_t screenshotEvery = 0;
+    std::string screenshotDir; // frame_000123.png every screenshotEvery frames
+    std::string script;        // scripted pointer and keys (see InputScript)
+    int width = 0, height = 0; // headless pixels / window points; 0: the backend's default
+    bool tempPrefs = false;    // headless: keep the record in a temporary folder, not in memory
+
+    // Window: end by itself after this many wall-clock seconds (end-to-end checks).
+    double quitAfter = 0.0;
+    bool vsync = true;
+
+    // The number of frames a headless run steps at 1/60 s.
+    std::uint64_t HeadlessFrames() const;
+    eGameMode GameMode() const;
+};
+
+struct ParseResult {
+    Options options;
+    std::string error; // empty when the command line was understood
+};
+
+ParseResult ParseOptions(const std::vector<std::string>& args); // without the program name
+std::string HelpText();

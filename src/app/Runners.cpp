@@ -1,0 +1,139 @@
+// Backend set-up, the frame loop of each run and the headless summary.
+#include "app/Runners.hpp"
+
+#include "app/Assembly.hpp"
+#include "app/Bot.hpp"
+#include "board/GameManager.hpp"
+#include "platform/Log.hpp"
+#include "platform/Random.hpp"
+#include "platform/headless/HeadlessBackend.hpp"
+#include "platform/headless/RecordedAudio.hpp"
+#include "platform/sdl/SdlAudio.hpp"
+#include "platform/sdl/SdlBackend.hpp"
+#include "player/Data.hpp"
+
+#include <filesystem>
+#include <fmt/format.h>
+#include <fstream>
+#include <optional>
+#include <ostream>
+#include <random>
+#include <sstream>
+
+namespace {
+
+std::uint64_t FreshSeed() {
+    std::random_device rd;
+    return (static_cast<std::uint64_t>(rd()) << 32) ^ rd();
+}
+
+} // namespace
+
+int RunWindow(const Options& o) {
+    gt::SdlBackend::Options so;
+    if (o.width > 0) {
+        so.width = o.width;
+        so.height = o.height;
+    }
+    so.vsync = o.vsync;
+    so.quitAfterSeconds = o.quitAfter;
+    gt::SdlBackend backend(so);
+    if (!backend.Ok()) return 1;
+
+    const std::uint64_t seed = o.seed ? *o.seed : FreshSeed();
+    gt::Random::Seed(seed);
+    gt::Log("Seed {}", seed);
+
+    gt::SdlAudio audio;
+    int turns = 0;
+    {
+        Assembly game({backend.PrefsFolder(), &audio, true});
+        backend.SetScene(game.World(), game.Canvas());
+        game.StartGame(o.GameMode());
+        std::optional<Bot> bot;
+        if (o.bot) bot.emplace(*GameManager::Inst, seed);
+        backend.Run(
+            [&] {
+                game.BeforeFrame();
+                if (bot) bot->BeforeFrame();
+            },
+            [&] { game.OnResize(); });
+        if (bot) turns = bot->Turns();
+    }
+    gt::Log("Window closed after {} frames{}", backend.FramesRun(),
+            o.bot ? fmt::format(", the bot played {} turns", turns) : std::string());
+    return 0;
+}
+
+int RunHeadless(const Options& o, std::ostream& out) {
+    gt::HeadlessBackend::Options ho;
+    if (o.width > 0) {
+        ho.width = o.width;
+        ho.height = o.height;
+    }
+    ho.tempPrefsFolder = o.tempPrefs;
+    gt::HeadlessBackend backend(ho);
+    if (!backend.Ok()) return 1;
+
+    if (!o.script.empty()) {
+        std::ifstream in(o.script, std::ios::binary);
+        if (!in) {
+            gt::Log("Cannot read the script {}", o.script);
+            return 2;
+        }
+        std::stringstream text;
+        text << in.rdbuf();
+        std::string error;
+        auto script = gt::InputScript::Parse(text.str(), &error);
+        if (!script) {
+            gt::Log("{}: {}", o.script, error);
+            return 2;
+        }
+        backend.SetScript(std::move(*script));
+    }
+    if (o.screenshotEvery) {
+        std::error_code ec;
+        std::filesystem::create_directories(o.screenshotDir, ec);
+        if (ec) {
+            gt::Log("Cannot make the folder {}: {}", o.screenshotDir, ec.message());
+            return 1;
+        }
+    }
+
+    const std::uint64_t seed = o.seed.value_or(1);
+    gt::Random::Seed(seed);
+    gt::RecordedAudio audio;
+    bool ok = true;
+    std::string summary;
+    {
+        Assembly game({backend.PrefsFolder(), &audio, false});
+        backend.SetScene(game.World(), game.Canvas());
+        game.StartGame(o.GameMode());
+        std::optional<Bot> bot;
+        if (o.bot) bot.emplace(*GameManager::Inst, seed);
+
+        std::uint64_t frames = o.HeadlessFrames();
+        if (frames == 0 && !o.screenshot.empty()) frames = 1; // a screenshot needs a drawn frame
+        for (std::uint64_t f = 0; f < frames; ++f) {
+            const bool last = f + 1 == frames;
+            const bool dump = o.screenshotEvery && f % o.screenshotEvery == 0;
+            const bool draw = dump || (last && !o.screenshot.empty());
+            backend.Step(
+                [&] {
+                    game.BeforeFrame();
+                    if (bot) bot->BeforeFrame();
+                },
+                draw ? gt::HeadlessBackend::Draw::Yes : gt::HeadlessBackend::Draw::No);
+            if (dump) {
+                const auto path = std::filesystem::path(o.screenshotDir) / fmt::format("frame_{:06}.png", f);
+                ok = backend.SavePng(path.string()) && ok;
+            }
+        }
+        if (!o.screenshot.empty()) ok = backend.SavePng(o.screenshot) && ok;
+        summary = fmt::format("score={} moves={} turns={}", Data::Inst ? Data::Inst->Score() : 0,
+                              Data::Inst ? Data::Inst->MoveCount() : 0, bot ? bot->Turns() : 0);
+    }
+    out << summary << '\n';
+    out.flush();
+    return ok ? 0 : 1;
+}

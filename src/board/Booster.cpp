@@ -1,0 +1,56 @@
+// The bomb booster: an armed bomb blasts the pressed block and the eight around
+// it, then the board falls and chains as after a swap. Also the vibration the
+// item firings share, doubled while the blitz stack is at its top.
+#include "board/GameManager.hpp"
+#include "flow/BlitzSystem.hpp"
+#include "flow/GameUI.hpp"
+#include "player/UIManager.hpp"
+#include "services/HapticManager.hpp"
+
+namespace {
+
+EndlessModeUI* EndlessHud() {
+    GameUI* ui = UIManager::Inst ? UIManager::Inst->GetGameUI() : nullptr;
+    return ui ? ui->endless : nullptr;
+}
+
+} // namespace
+
+gt::Seq GameManager::UseBooster(Block* booster) {
+    _state = eState::Inspect;
+    --_bombCnt;
+    if (EndlessModeUI* hud = EndlessHud()) {
+        hud->SetBombCount(_bombCnt);
+        hud->SetBombToggleValue(false);
+    }
+    _currBooster = eBooster::None; // one arming, one blast (also without a HUD)
+
+    BlockSet blockLst;
+    blockLst.Add(booster);
+    const Position c = booster->Pos;
+    for (int dx = -1; dx <= 1; ++dx)
+        for (int dy = -1; dy <= 1; ++dy) {
+            if (dx == 0 && dy == 0) continue;
+            if (!InBoard(c.x + dx, c.y + dy)) continue;
+            if (Block* b = currMap(c.x + dx, c.y + dy)) blockLst.Add(b);
+        }
+
+    BlitzHapticEnter(10);
+    co_await UseItemWaitAnim(eItemAnimType::BoosterBomb, booster->WorldPosition(), gt::Vector3{});
+
+    int waitCnt = 0;
+    const eColor color = booster->_color;
+    for (int i = 0; i < blockLst.Count(); ++i) {
+        ++waitCnt;
+        co_await blockLst[i]->Remove(color, [cnt = &waitCnt] { --*cnt; });
+    }
+    if (waitCnt != 0) co_await gt::Until([cnt = &waitCnt] { return *cnt == 0; });
+
+    AddPointSystem(blockLst);
+    Run(Falling());
+}
+
+void GameManager::BlitzHapticEnter(long _ms) {
+    const long ms = (_blitzSys && _blitzSys->IsBlitz()) ? _ms * 2 : _ms;
+    if (HapticManager::Inst) HapticManager::Inst->Enter(ms);
+}

@@ -1,0 +1,67 @@
+// The board owner's life and its per-frame step: the pointer press that selects
+// a block (or fires an armed bomb) and the countdown to the hint.
+#include "board/GameManager.hpp"
+
+#include "board/BoardObjects.hpp"
+#include "platform/Frame.hpp"
+#include "platform/Input.hpp"
+#include "player/UIManager.hpp"
+
+GameManager::GameManager(gt::Node* boardRoot, BlitzSystem* blitzSys) : _blitzSys(blitzSys), _boardRoot(boardRoot) {
+    if (!Inst) Inst = this;
+    _titleRoot = _boardRoot->CreateChild("Tiles");
+    _blockRoot = _boardRoot->CreateChild("Blocks");
+    _spwanRoot = _boardRoot->CreateChild("SpawnPoints");
+    // Drawn in this order; tiles also sort below blocks by their sorting order.
+    hintCombine.reserve(BlockSet::Capacity);
+}
+
+GameManager::~GameManager() {
+    _sequences.StopAll();
+    DestroyBoardObjects();
+    for (gt::Node* root : {_titleRoot, _blockRoot, _spwanRoot}) board::DestroyObject(root);
+    if (Inst == this) Inst = nullptr;
+}
+
+namespace {
+
+bool PopupOpen() { return UIManager::Inst && !UIManager::Inst->OpenPopupStk.empty(); }
+
+} // namespace
+
+Block* GameManager::BlockAtScreenPoint(gt::Vector2 screen, gt::Vector3* worldOut) const {
+    const gt::Vector3 world = gt::Camera::Main().ScreenToWorldPoint(screen);
+    if (worldOut) *worldOut = world;
+    gt::Node* hit = gt::Physics2D::OverlapPoint(*_blockRoot, {world.x, world.y}, board::BlockLayer());
+    for (gt::Node* n = hit; n && n != _blockRoot; n = n->Parent())
+        if (n->component) return static_cast<Block*>(n->component);
+    return nullptr;
+}
+
+void GameManager::Update() {
+    if (isGameEnd) return;
+
+    if (_currBooster == eBooster::Bomb) {
+        if (gt::Input::PointerDown()) {
+            if (Block* block = BlockAtScreenPoint(gt::Input::PointerPosition(), nullptr)) Run(UseBooster(block));
+            ShowHint(false);
+        }
+    } else if (_currBooster == eBooster::None && _state == eState::Idle && !PopupOpen() && gt::Input::PointerDown()) {
+        // A block still selected from the last turn blocks a new press, and the
+        // hint clock with it, for this frame.
+        if (_currSelectBlock) return;
+        gt::Vector3 downPos;
+        if (Block* block = BlockAtScreenPoint(gt::Input::PointerPosition(), &downPos)) {
+            _state = eState::Moving;
+            _currSelectBlock = block;
+            block->_isSelect = true;
+            Run(CheckDragCo(downPos));
+        }
+        ShowHint(false);
+    }
+
+    if (_state == eState::Idle && !hintCombine.empty() && !_showingHint) {
+        _hintTimer -= gt::Frame::DeltaTime();
+        if (_hintTimer < 0) ShowHint(true);
+    }
+}

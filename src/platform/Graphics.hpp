@@ -1,0 +1,65 @@
+// What game code may ask of the renderer without knowing the backend: loading
+// SVG art into textures, the canvas's reference-unit mapping, and the
+// immediate-mode overlay (developer read-outs drawn on top of everything).
+#pragma once
+#include "platform/Input.hpp"
+#include "platform/Math.hpp"
+#include "platform/Scene.hpp"
+
+#include <string>
+#include <string_view>
+
+namespace gt {
+
+// ---- textures ----
+// All calls go to the renderer of the running backend. Without one (unit tests
+// that build no backend) loads return -1 and nothing is drawn.
+bool HasRenderer();
+// Rasterises an SVG file at exactly `pixelWidth` x `pixelHeight`; -1 (and one
+// log line) when the file is missing or unreadable.
+int LoadSvgTexture(const std::string& path, int pixelWidth, int pixelHeight);
+void FreeTexture(int texture);
+
+// ---- canvas ----
+// The user interface is laid out in a 720 x 1280 reference rectangle. It is scaled
+// uniformly to fit the window (whichever of width or height is tighter) and
+// centred. Canvas coordinates have their origin at the centre of the window,
+// x to the right and y up, like world units.
+namespace Canvas {
+inline constexpr float ReferenceWidth = 720.0f;
+inline constexpr float ReferenceHeight = 1280.0f;
+// Window pixels per reference unit.
+float Scale();
+// The part of the canvas the window shows, in reference units (at least 720 x 1280
+// in one direction, more in the other when the window's aspect differs).
+Vector2 VisibleSize();
+Vector2 ToScreen(Vector2 canvasPoint);
+Vector2 FromScreen(Vector2 screenPoint);
+} // namespace Canvas
+
+// ---- immediate-mode overlay ----
+// An overlay client is called once per rendered frame, after the scene, to draw
+// labels in window pixels. Clients register on construction and unregister on
+// destruction; they must be created and destroyed on the main thread.
+class OverlayClient {
+public:
+    OverlayClient();
+    OverlayClient(const OverlayClient&) = delete;
+    OverlayClient& operator=(const OverlayClient&) = delete;
+    virtual ~OverlayClient();
+
+    virtual void OnGUI() = 0;
+    bool overlayEnabled = true;
+
+    // Renderer side: calls every enabled client in creation order.
+    static void DrawAll();
+};
+
+namespace Gui {
+// A line of text inside `rect` (window pixels, y down), vertically centred,
+// aligned by `align`. Outside an overlay pass, or without a renderer, it does nothing.
+void Label(Screen::Rect rect, std::string_view text, int fontPixels, Color color,
+           TextAlign align = TextAlign::Left);
+} // namespace Gui
+
+} // namespace gt

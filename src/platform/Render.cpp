@@ -1,0 +1,473 @@
+// Scene drawing with SDL_Renderer: a reusable draw list sorted by space and
+// sorting order, sprites rotated and tinted, text through SDL_ttf with a cache
+// keyed by (text, size) so a steady frame renders no glyphs.
+#include "platform/Render.hpp"
+
+#include "platform/Graphics.hpp"
+#include "platform/Input.hpp"
+#include "platform/Log.hpp"
+
+#include <SDL.h>
+#include <SDL_image.h>
+#include <SDL_ttf.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <fstream>
+#include <functional>
+#include <numbers>
+#include <sstream>
+#include <unordered_map>
+#include <vector>
+
+namespace gt {
+
+namespace {
+
+constexpr const char* kFontBold = "/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf";
+constexpr const char* kFontRegular = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
+
+Renderer*& ActiveSlot() {
+    static Renderer* active = nullptr;
+    return active;
+}
+Renderer*& OverlaySlot() {
+    static Renderer* drawing = nullptr;
+    return drawing;
+}
+
+Uint8 ToByte(float v) {
+    return static_cast<Uint8>(std::lround(std::clamp(v, 0.0f, 1.0f) * 255.0f));
+}
+
+// Text is rendered at a size from a coarse ladder and scaled to the exact size,
+// so a text whose scale is being animated does not rasterise anew every frame.
+int QuantiseFontPixels(float px) {
+    const int p = static_cast<int>(std::lround(px));
+    if (p <= 24) return std::max(p, 1);
+    if (p <= 64) return (p + 1) / 2 * 2;
+    if (p <= 160) return (p + 2) / 4 * 4;
+    return std::min((p + 4) / 8 * 8, 512);
+}
+
+struct TextKeyView {
+    std::string_view text;
+    int pixels;
+    bool bold;
+    bool outline;
+};
+struct TextKey {
+    std::string text;
+    int pixels;
+    bool bold;
+    bool outline;
+    TextKeyView View() const { return {text, pixels, bold, outline}; }
+};
+struct TextKeyHash {
+    using is_transparent = void;
+    std::size_t operator()(const TextKeyView& k) const {
+        std::size_t h = std::hash<std::string_view>{}(k.text);
+        h ^= static_cast<std::size_t>(k.pixels * 4 + (k.bold ? 2 : 0) + (k.outline ? 1 : 0)) *
+             0x9e3779b97f4a7c15ull;
+        return h;
+    }
+    std::size_t operator()(const TextKey& k) const { return (*this)(k.View()); }
+};
+struct TextKeyEq {
+    using is_transparent = void;
+    static bool Same(const TextKeyView& a, const TextKeyView& b) {
+        return a.pixels == b.pixels && a.bold == b.bold && a.outline == b.outline && a.text == b.text;
+    }
+    bool operator()(const TextKey& a, const TextKey& b) const { return Same(a.View(), b.View()); }
+    bool operator()(const TextKeyView& a, const TextKey& b) const { return Same(a, b.View()); }
+    bool operator()(const TextKey& a, const TextKeyView& b) const { return Same(a.View(), b); }
+};
+
+struct TextEntry {
+    SDL_Texture* fill = nullptr;    // white glyphs, tinted when drawn
+    SDL_Texture* outline = nullptr; // dark rim behind the fill (may be null)
+    int w = 0, h = 0;               // fill size in pixels
+    int ow = 0, oh = 0;             // outline size in pixels
+    std::uint64_t lastUsed = 0;
+};
+
+enum class ItemKind : std::uint8_t { Sprite, Text };
+
+struct DrawItem {
+    const Node* node;
+    Affine m;
+    std::uint32_t seq;
+    int order;
+    std::uint8_t space; // 0 world, 1 canvas
+    ItemKind kind;
+};
+
+} // namespace
+
+struct Renderer::Impl {
+    SDL_Renderer* r = nullptr;
+    Color clear{0.06f, 0.07f, 0.14f, 1.0f};
+    std::vector<SDL_Texture*> textures;
+    std::vector<int> freeIds;
+    std::vector<DrawItem> items;
+    std::unordered_map<TextKey, TextEntry, TextKeyHash, TextKeyEq> textCache;
+    std::unordered_map<int, TTF_Font*> fonts;
+    bool ttfReady = false;
+    bool fontMissingLogged = false;
+    std::uint64_t frame = 0;
+    Stats stats;
+    Stats building;
+
+    int Register(SDL_Texture* t) {
+        if (!freeIds.empty()) {
+            const int id = freeIds.back();
+            freeIds.pop_back();
+            textures[static_cast<std::size_t>(id)] = t;
+            return id;
+        }
+        textures.push_back(t);
+        return static_cast<int>(textures.size()) - 1;
+    }
+
+    SDL_Texture* Texture(int id) const {
+        if (id < 0 || static_cast<std::size_t>(id) >= textures.size()) return nullptr;
+        return textures[static_cast<std::size_t>(id)];
+    }
+
+    int FromSurface(SDL_Surface* s, std::string_view what) {
+        if (!s) {
+            Log("Could not rasterise {}: {}", what, IMG_GetError());
+            return -1;
+        }
+        SDL_Texture* t = SDL_CreateTextureFromSurface(r, s);
+        SDL_FreeSurface(s);
+        if (!t) {
+            Log("Could not create a texture for {}: {}", what, SDL_GetError());
+            return -1;
+        }
+        SDL_SetTextureBlendMode(t, SDL_BLENDMODE_BLEND);
+        SDL_SetTextureScaleMode(t, SDL_ScaleModeLinear);
+        return Register(t);
+    }
+
+    int FromSvg(std::string_view svg, int w, int h, std::string_view what) {
+        // The SVG reader leaks a little on text that is no SVG at all; such text never reaches it.
+        if (svg.find("<svg") == std::string_view::npos) {
+            Log("Could not rasterise {}: not an SVG document", what);
+            return -1;
+        }
+        SDL_RWops* rw = SDL_RWFromConstMem(svg.data(), static_cast<int>(svg.size()));
+        if (!rw) return -1;
+        SDL_Surface* s = IMG_LoadSizedSVG_RW(rw, std::max(1, w), std::max(1, h));
+        SDL_RWclose(rw);
+        return FromSurface(s, what);
+    }
+
+    TTF_Font* Font(int pixels, bool bold, bool outline) {
+        if (!ttfReady) return nullptr;
+        const int key = pixels * 4 + (bold ? 2 : 0) + (outline ? 1 : 0);
+        if (auto it = fonts.find(key); it != fonts.end()) return it->second;
+        TTF_Font* f = TTF_OpenFont(bold ? kFontBold : kFontRegular, pixels);
+        if (!f && !fontMissingLogged) {
+            fontMissingLogged = true;
+            Log("Font missing ({}): texts are not drawn", TTF_GetError());
+        }
+        if (f) {
+            if (outline) TTF_SetFontOutline(f, OutlinePixels(pixels));
+            TTF_SetFontWrappedAlign(f, TTF_WRAPPED_ALIGN_CENTER);
+        }
+        fonts.emplace(key, f);
+        return f;
+    }
+
+    static int OutlinePixels(int pixels) { return std::max(1, pixels / 14); }
+
+    SDL_Texture* RenderGlyphs(TTF_Font* f, std::string_view text, SDL_Color c, int* w, int* h) {
+        // TTF wants a terminated string; texts are short, and this only runs on a cache miss.
+        std::string s(text);
+        SDL_Surface* surf = TTF_RenderUTF8_Blended_Wrapped(f, s.c_str(), c, 0);
+        if (!surf) return nullptr;
+        SDL_Texture* t = SDL_CreateTextureFromSurface(r, surf);
+        *w = surf->w;
+        *h = surf->h;
+        SDL_FreeSurface(surf);
+        if (t) {
+            SDL_SetTextureBlendMode(t, SDL_BLENDMODE_BLEND);
+            SDL_SetTextureScaleMode(t, SDL_ScaleModeLinear);
+        }
+        return t;
+    }
+
+    const TextEntry* Text(std::string_view text, int pixels, bool bold, bool outline) {
+        const TextKeyView key{text, pixels, bold, outline};
+        if (auto it = textCache.find(key); it != textCache.end()) {
+            it->second.lastUsed = frame;
+            return &it->second;
+        }
+        TTF_Font* f = Font(pixels, bold, false);
+        if (!f) return nullptr;
+        TextEntry e;
+        e.lastUsed = frame;
+        e.fill = RenderGlyphs(f, text, SDL_Color{255, 255, 255, 255}, &e.w, &e.h);
+        if (!e.fill) return nullptr;
+        if (outline)
+            if (TTF_Font* of = Font(pixels, bold, true))
+                e.outline = RenderGlyphs(of, text, SDL_Color{0, 0, 0, 255}, &e.ow, &e.oh);
+        ++building.textRasterised;
+        auto [it, _] = textCache.emplace(TextKey{std::string(text), pixels, bold, outline}, e);
+        return &it->second;
+    }
+
+    void EvictStaleTexts() {
+        // A text not drawn for two seconds is dropped (score digits change constantly).
+        if (frame % 60 != 0 || textCache.size() < 32) return;
+        for (auto it = textCache.begin(); it != textCache.end();) {
+            if (frame - it->second.lastUsed > 120) {
+                if (it->second.fill) SDL_DestroyTexture(it->second.fill);
+                if (it->second.outline) SDL_DestroyTexture(it->second.outline);
+                it = textCache.erase(it);
+            } else {
+                ++it;
+            }
+        }
+    }
+
+    void Collect(const Node& n, const Affine& parent, std::uint8_t space) {
+        if (!n.ActiveSelf()) return;
+        const Affine m = parent * Affine::Of(n);
+        if (n.sprite && n.sprite->enabled && n.sprite->sprite && n.sprite->sprite->texture >= 0 &&
+            n.sprite->color.a > 0.0f)
+            items.push_back({&n, m, static_cast<std::uint32_t>(items.size()), n.sprite->sortingOrder, space,
+                             ItemKind::Sprite});
+        if (n.text && !n.text->text.empty() && n.text->color.a > 0.0f)
+            items.push_back({&n, m, static_cast<std::uint32_t>(items.size()), n.text->sortingOrder, space,
+                             ItemKind::Text});
+        for (const auto& c : n.Children())
+            Collect(*c, m, space);
+    }
+
+    // Where a node's local frame lands on the screen: its origin in pixels, the
+    // pixel length of its unit x and y axes, its on-screen angle (SDL's, clockwise)
+    // and whether it is mirrored.
+    struct Placement {
+        float ox, oy, sx, sy, angle;
+        float dirX, dirY; // screen direction of the local x axis
+        bool mirrored;
+    };
+
+    static Placement Place(const Affine& m, std::uint8_t space) {
+        float k;
+        Vector2 origin;
+        if (space == 0) {
+            const Camera& cam = Camera::Main();
+            k = cam.PixelsPerUnit();
+            origin = cam.WorldToScreenPoint({m.tx, m.ty, 0});
+        } else {
+            k = Canvas::Scale();
+            origin = Canvas::ToScreen({m.tx, m.ty});
+        }
+        const float sx = std::hypot(m.a, m.b);
+        const float det = m.a * m.d - m.b * m.c;
+        const float sy = sx > 0 ? det / sx : 0.0f;
+        const float theta = std::atan2(m.b, m.a);
+        return {origin.x,
+                origin.y,
+                sx * k,
+                std::abs(sy) * k,
+                -theta * 180.0f / std::numbers::pi_v<float>,
+                std::cos(theta),
+                -std::sin(theta),
+                sy < 0};
+    }
+
+    void DrawTexture(SDL_Texture* t, float cx, float cy, float w, float h, float angle, bool mirrored,
+                     const Color& c) {
+        SDL_SetTextureColorMod(t, ToByte(c.r), ToByte(c.g), ToByte(c.b));
+        SDL_SetTextureAlphaMod(t, ToByte(c.a));
+        SDL_FRect dst{cx - w * 0.5f, cy - h * 0.5f, w, h};
+        if (angle == 0.0f && !mirrored) {
+            // Upright art snaps its edges to whole pixels, so neighbouring tiles share
+            // an edge exactly instead of leaving a blended seam between them.
+            const float l = std::round(dst.x), t0 = std::round(dst.y);
+            const float rr = std::round(dst.x + w), b = std::round(dst.y + h);
+            dst = {l, t0, std::max(rr - l, 1.0f), std::max(b - t0, 1.0f)};
+            SDL_RenderCopyF(r, t, nullptr, &dst);
+            return;
+        }
+        SDL_RenderCopyExF(r, t, nullptr, &dst, angle, nullptr, mirrored ? SDL_FLIP_VERTICAL : SDL_FLIP_NONE);
+    }
+
+    void DrawSprite(const DrawItem& it) {
+        const SpriteRenderer& sr = *it.node->sprite;
+        SDL_Texture* t = Texture(sr.sprite->texture);
+        if (!t) return;
+        const Placement p = Place(it.m, it.space);
+        const float w = sr.size.x * p.sx, h = sr.size.y * p.sy;
+        if (w <= 0.0f || h <= 0.0f) return;
+        DrawTexture(t, p.ox, p.oy, w, h, p.angle, p.mirrored, sr.color);
+        ++building.sprites;
+    }
+
+    void DrawText(std::string_view text, float ox, float oy, float scaleY, float dirX, float dirY,
+                  float angle, float fontUnits, const Color& color, TextAlign align, bool bold,
+                  bool outline) {
+        const float px = fontUnits * scaleY;
+        if (px < 1.0f) return;
+        const int q = QuantiseFontPixels(px);
+        const TextEntry* e = Text(text, q, bold, outline);
+        if (!e) return;
+        const float f = px / static_cast<float>(q);
+        const float w = e->w * f, h = e->h * f;
+        float shift = 0.0f; // from the anchor to the text's centre along its baseline
+        if (align == TextAlign::Left) shift = w * 0.5f;
+        if (align == TextAlign::Right) shift = -w * 0.5f;
+        const float cx = ox + dirX * shift, cy = oy + dirY * shift;
+        if (e->outline) {
+            const Color rim{0, 0, 0, color.a * 0.85f};
+            DrawTexture(e->outline, cx, cy, e->ow * f, e->oh * f, angle, false, rim);
+        }
+        DrawTexture(e->fill, cx, cy, w, h, angle, false, color);
+        ++building.texts;
+    }
+
+    void DrawSceneText(const DrawItem& it) {
+        const TextRenderer& tr = *it.node->text;
+        const Placement p = Place(it.m, it.space);
+        DrawText(tr.text, p.ox, p.oy, p.sy, p.dirX, p.dirY, p.angle, tr.fontSize, tr.color, tr.align, tr.bold,
+                 tr.outline);
+    }
+};
+
+Renderer::Renderer(SDL_Renderer* target) : _impl(std::make_unique<Impl>()) {
+    _impl->r = target;
+    _impl->items.reserve(4096);
+    _impl->textures.reserve(256);
+    _impl->ttfReady = TTF_Init() == 0;
+    if (!_impl->ttfReady) Log("SDL_ttf failed to start: {}", TTF_GetError());
+    SDL_SetRenderDrawBlendMode(target, SDL_BLENDMODE_BLEND);
+    _previous = ActiveSlot();
+    ActiveSlot() = this;
+}
+
+Renderer::~Renderer() {
+    for (auto& [k, e] : _impl->textCache) {
+        if (e.fill) SDL_DestroyTexture(e.fill);
+        if (e.outline) SDL_DestroyTexture(e.outline);
+    }
+    for (SDL_Texture* t : _impl->textures)
+        if (t) SDL_DestroyTexture(t);
+    for (auto& [k, f] : _impl->fonts)
+        if (f) TTF_CloseFont(f);
+    if (_impl->ttfReady) TTF_Quit();
+    if (ActiveSlot() == this) ActiveSlot() = _previous;
+}
+
+Renderer* Renderer::Active() {
+    return ActiveSlot();
+}
+
+void Renderer::SetClearColor(Color c) {
+    _impl->clear = c;
+}
+
+void Renderer::DrawFrame(const Node* worldRoot, const Node* canvasRoot) {
+    Impl& im = *_impl;
+    ++im.frame;
+    im.building = {};
+    SDL_SetRenderDrawColor(im.r, ToByte(im.clear.r), ToByte(im.clear.g), ToByte(im.clear.b), 255);
+    SDL_RenderClear(im.r);
+
+    im.items.clear();
+    const Affine identity{};
+    if (worldRoot) im.Collect(*worldRoot, identity, 0);
+    if (canvasRoot) im.Collect(*canvasRoot, identity, 1);
+    // The walk index breaks ties, which makes this sort stable without the
+    // temporary buffer std::stable_sort would allocate.
+    std::sort(im.items.begin(), im.items.end(), [](const DrawItem& a, const DrawItem& b) {
+        if (a.space != b.space) return a.space < b.space;
+        if (a.order != b.order) return a.order < b.order;
+        return a.seq < b.seq;
+    });
+    for (const DrawItem& it : im.items) {
+        if (it.kind == ItemKind::Sprite)
+            im.DrawSprite(it);
+        else
+            im.DrawSceneText(it);
+    }
+
+    OverlaySlot() = this;
+    OverlayClient::DrawAll();
+    OverlaySlot() = nullptr;
+
+    im.EvictStaleTexts();
+    im.building.cachedTexts = static_cast<int>(im.textCache.size());
+    im.stats = im.building;
+}
+
+int Renderer::LoadSvgFile(const std::string& path, int pixelWidth, int pixelHeight) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) {
+        Log("Image missing: {}", path);
+        return -1;
+    }
+    std::ostringstream text;
+    text << in.rdbuf();
+    return _impl->FromSvg(text.str(), pixelWidth, pixelHeight, path);
+}
+
+int Renderer::LoadSvgText(std::string_view svg, int pixelWidth, int pixelHeight) {
+    return _impl->FromSvg(svg, pixelWidth, pixelHeight, "inline SVG");
+}
+
+void Renderer::FreeTexture(int texture) {
+    SDL_Texture* t = _impl->Texture(texture);
+    if (!t) return;
+    SDL_DestroyTexture(t);
+    _impl->textures[static_cast<std::size_t>(texture)] = nullptr;
+    _impl->freeIds.push_back(texture);
+}
+
+bool Renderer::TextureSize(int texture, int* width, int* height) const {
+    SDL_Texture* t = _impl->Texture(texture);
+    if (!t) return false;
+    return SDL_QueryTexture(t, nullptr, nullptr, width, height) == 0;
+}
+
+void Renderer::DrawLabel(float x, float y, float w, float h, std::string_view text, int fontPixels,
+                         Color color, TextAlign align) {
+    if (text.empty() || fontPixels < 1) return;
+    float ax = x;
+    if (align == TextAlign::Center) ax = x + w * 0.5f;
+    if (align == TextAlign::Right) ax = x + w;
+    _impl->DrawText(text, ax, y + h * 0.5f, 1.0f, 1.0f, 0.0f, 0.0f, static_cast<float>(fontPixels), color,
+                    align, false, false);
+}
+
+const Renderer::Stats& Renderer::LastFrameStats() const {
+    return _impl->stats;
+}
+
+// ---- the game-facing texture calls of platform/Graphics.hpp ----
+
+bool HasRenderer() {
+    return Renderer::Active() != nullptr;
+}
+
+int LoadSvgTexture(const std::string& path, int pixelWidth, int pixelHeight) {
+    Renderer* r = Renderer::Active();
+    return r ? r->LoadSvgFile(path, pixelWidth, pixelHeight) : -1;
+}
+
+void FreeTexture(int texture) {
+    if (Renderer* r = Renderer::Active()) r->FreeTexture(texture);
+}
+
+namespace Gui {
+void Label(Screen::Rect rect, std::string_view text, int fontPixels, Color color, TextAlign align) {
+    if (Renderer* r = OverlaySlot())
+        r->DrawLabel(rect.x, rect.y, rect.w, rect.h, text, fontPixels, color, align);
+}
+} // namespace Gui
+
+} // namespace gt

@@ -1,0 +1,61 @@
+// Drawing a scene with an SDL_Renderer: the window's in the real backend, a
+// software renderer on a surface in the headless one. Only backends include
+// this header; game code reaches textures through platform/Graphics.hpp.
+//
+// Lifetime: the Renderer borrows the SDL_Renderer it is given (the backend
+// creates it before and destroys it after). The most recently created Renderer
+// is the active one that texture loads and overlay labels go to; destroying it
+// frees every texture it loaded and hands activity back to the previous one.
+#pragma once
+#include "platform/Math.hpp"
+#include "platform/Scene.hpp"
+
+#include <memory>
+#include <string>
+#include <string_view>
+
+struct SDL_Renderer;
+
+namespace gt {
+
+class Renderer {
+public:
+    explicit Renderer(SDL_Renderer* target);
+    ~Renderer();
+    Renderer(const Renderer&) = delete;
+    Renderer& operator=(const Renderer&) = delete;
+
+    static Renderer* Active();
+
+    void SetClearColor(Color c);
+
+    // One frame into the target: clear, the world objects through the main camera,
+    // the canvas objects scaled from reference units, then the overlay clients.
+    // Both roots may be null. Does not present. Uses gt::Screen as the output size.
+    void DrawFrame(const Node* worldRoot, const Node* canvasRoot);
+
+    // Textures (ids index this renderer's table; -1 means none).
+    int LoadSvgFile(const std::string& path, int pixelWidth, int pixelHeight);
+    int LoadSvgText(std::string_view svg, int pixelWidth, int pixelHeight);
+    void FreeTexture(int texture);
+    bool TextureSize(int texture, int* width, int* height) const;
+
+    // Immediate label in window pixels; only meaningful during the overlay pass.
+    void DrawLabel(float x, float y, float w, float h, std::string_view text, int fontPixels, Color color,
+                   TextAlign align);
+
+    struct Stats {
+        int sprites = 0;        // sprites drawn in the last frame
+        int texts = 0;          // texts drawn in the last frame (scene and overlay)
+        int textRasterised = 0; // texts that had to be rendered anew in the last frame
+        int cachedTexts = 0;    // entries in the text cache
+    };
+    const Stats& LastFrameStats() const;
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> _impl;
+    Renderer* _previous = nullptr;
+};
+
+} // namespace gt

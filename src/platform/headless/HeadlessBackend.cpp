@@ -1,0 +1,128 @@
+// Headless backend: software rendering into an RGBA surface, fixed-step frames.
+#include "platform/headless/HeadlessBackend.hpp"
+
+#include "platform/Engine.hpp"
+#include "platform/Haptics.hpp"
+#include "platform/Input.hpp"
+#include "platform/Log.hpp"
+#include "platform/Render.hpp"
+
+#include <SDL.h>
+#include <SDL_image.h>
+
+#include <cstdlib>
+#include <filesystem>
+
+namespace gt {
+
+struct HeadlessBackend::Impl {
+    SDL_Surface* surface = nullptr;
+    SDL_Renderer* sdlRenderer = nullptr;
+    std::unique_ptr<Renderer> renderer;
+    Haptics::Device previousHaptics;
+};
+
+HeadlessBackend::HeadlessBackend() : HeadlessBackend(Options{}) {}
+
+HeadlessBackend::HeadlessBackend(Options options)
+    : _impl(std::make_unique<Impl>()), _options(options), _rumbles(std::make_shared<std::vector<long>>()) {
+    _savedWidth = Screen::width;
+    _savedHeight = Screen::height;
+    _savedPixelScale = Screen::pixelScale;
+    Screen::width = _options.width;
+    Screen::height = _options.height;
+    Screen::pixelScale = 1.0f;
+
+    _impl->surface =
+        SDL_CreateRGBSurfaceWithFormat(0, _options.width, _options.height, 32, SDL_PIXELFORMAT_RGBA32);
+    if (_impl->surface) _impl->sdlRenderer = SDL_CreateSoftwareRenderer(_impl->surface);
+    if (_impl->sdlRenderer)
+        _impl->renderer = std::make_unique<Renderer>(_impl->sdlRenderer);
+    else
+        Log("Headless renderer unavailable: {}", SDL_GetError());
+
+    if (_options.tempPrefsFolder) {
+        std::string pattern = (std::filesystem::temp_directory_path() / "gemtide-headless-XXXXXX").string();
+        if (mkdtemp(pattern.data()))
+            _prefsFolder = pattern + "/";
+        else
+            Log("Could not make a temporary prefs folder; the record stays in memory");
+    }
+
+    std::weak_ptr<std::vector<long>> sink = _rumbles;
+    _impl->previousHaptics = Haptics::SetDevice([sink](long ms) {
+        if (auto s = sink.lock()) s->push_back(ms);
+    });
+}
+
+HeadlessBackend::~HeadlessBackend() {
+    Haptics::SetDevice(std::move(_impl->previousHaptics));
+    _impl->renderer.reset();
+    if (_impl->sdlRenderer) SDL_DestroyRenderer(_impl->sdlRenderer);
+    if (_impl->surface) SDL_FreeSurface(_impl->surface);
+    if (!_prefsFolder.empty()) {
+        std::error_code ec;
+        std::filesystem::remove_all(_prefsFolder, ec);
+    }
+    Screen::width = _savedWidth;
+    Screen::height = _savedHeight;
+    Screen::pixelScale = _savedPixelScale;
+    // SDL keeps its error text in thread-local storage that only SDL_Quit frees;
+    // this backend never starts SDL, so it releases that storage itself.
+    SDL_TLSCleanup();
+}
+
+bool HeadlessBackend::Ok() const {
+    return _impl->renderer != nullptr;
+}
+Renderer* HeadlessBackend::GetRenderer() const {
+    return _impl->renderer.get();
+}
+
+void HeadlessBackend::SetScene(const Node* worldRoot, const Node* canvasRoot) {
+    _world = worldRoot;
+    _canvas = canvasRoot;
+}
+
+void HeadlessBackend::SetScript(InputScript script) {
+    _script = std::move(script);
+}
+const InputScript& HeadlessBackend::Script() const {
+    return _script;
+}
+
+void HeadlessBackend::Step(const std::function<void()>& beforeStep, Draw draw) {
+    Input::BeginFrame();
+    _script.Apply(_frame);
+    if (beforeStep) beforeStep();
+    if (draw == Draw::Yes && _impl->renderer) {
+        Engine::Step(_options.step, [this] {
+            _impl->renderer->DrawFrame(_world, _canvas);
+            SDL_RenderFlush(_impl->sdlRenderer);
+        });
+    } else {
+        Engine::Step(_options.step);
+    }
+    ++_frame;
+}
+
+bool HeadlessBackend::SavePng(const std::string& path) const {
+    if (!_impl->surface) return false;
+    if (IMG_SavePNG(_impl->surface, path.c_str()) != 0) {
+        Log("Could not write {}: {}", path, IMG_GetError());
+        return false;
+    }
+    return true;
+}
+
+Color HeadlessBackend::PixelAt(int x, int y) const {
+    SDL_Surface* s = _impl->surface;
+    if (!s || x < 0 || y < 0 || x >= s->w || y >= s->h) return {0, 0, 0, 0};
+    const auto* row = static_cast<const Uint8*>(s->pixels) + static_cast<std::ptrdiff_t>(y) * s->pitch;
+    const Uint32 px = *reinterpret_cast<const Uint32*>(row + static_cast<std::ptrdiff_t>(x) * 4);
+    Uint8 r, g, b, a;
+    SDL_GetRGBA(px, s->format, &r, &g, &b, &a);
+    return {r / 255.0f, g / 255.0f, b / 255.0f, a / 255.0f};
+}
+
+} // namespace gt

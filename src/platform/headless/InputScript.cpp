@@ -1,0 +1,145 @@
+// Scripted input: building, parsing and replaying pointer and key events.
+#include "platform/headless/InputScript.hpp"
+
+#include <algorithm>
+#include <charconv>
+#include <cstdlib>
+#include <fmt/format.h>
+
+namespace gt {
+
+InputScript& InputScript::Add(Event e) {
+    // Keep frame order; a new event goes after every event of its own frame.
+    auto it = std::upper_bound(_events.begin(), _events.end(), e.frame,
+                               [](std::uint64_t f, const Event& x) { return f < x.frame; });
+    _events.insert(it, e);
+    return *this;
+}
+
+InputScript& InputScript::Press(std::uint64_t frame, Vector2 pos) {
+    return Add({frame, Kind::Press, pos, Key::Back});
+}
+InputScript& InputScript::Move(std::uint64_t frame, Vector2 pos) {
+    return Add({frame, Kind::Move, pos, Key::Back});
+}
+InputScript& InputScript::Release(std::uint64_t frame, Vector2 pos) {
+    return Add({frame, Kind::Release, pos, Key::Back});
+}
+InputScript& InputScript::KeyPress(std::uint64_t frame, Key key) {
+    return Add({frame, Kind::Key, {}, key});
+}
+
+InputScript& InputScript::Drag(std::uint64_t frame, Vector2 from, Vector2 to, int frames) {
+    frames = std::max(frames, 1);
+    Press(frame, from);
+    for (int i = 1; i < frames; ++i) {
+        const float t = static_cast<float>(i) / static_cast<float>(frames);
+        Move(frame + static_cast<std::uint64_t>(i), from + (to - from) * t);
+    }
+    return Release(frame + static_cast<std::uint64_t>(frames), to);
+}
+
+void InputScript::Apply(std::uint64_t frame) const {
+    auto it = std::lower_bound(_events.begin(), _events.end(), frame,
+                               [](const Event& x, std::uint64_t f) { return x.frame < f; });
+    for (; it != _events.end() && it->frame == frame; ++it) {
+        switch (it->kind) {
+        case Kind::Press:
+            Input::PointerPressed(it->pos);
+            break;
+        case Kind::Move:
+            Input::PointerMoved(it->pos);
+            break;
+        case Kind::Release:
+            Input::PointerReleased(it->pos);
+            break;
+        case Kind::Key:
+            Input::KeyPressed(it->key);
+            break;
+        }
+    }
+}
+
+std::uint64_t InputScript::LastFrame() const {
+    return _events.empty() ? 0 : _events.back().frame;
+}
+
+std::optional<Key> InputScript::KeyFromName(std::string_view n) {
+    static constexpr struct {
+        std::string_view name;
+        Key key;
+    } kNames[] = {{"back", Key::Back}, {"1", Key::N1},       {"2", Key::N2}, {"3", Key::N3}, {"4", Key::N4},
+                  {"5", Key::N5},      {"6", Key::N6},       {"7", Key::N7}, {"8", Key::N8}, {"9", Key::N9},
+                  {"b", Key::B},       {"i", Key::I},        {"h", Key::H},  {"m", Key::M},  {"n", Key::N},
+                  {"r", Key::R},       {"space", Key::Space}};
+    for (const auto& k : kNames)
+        if (k.name == n) return k.key;
+    return std::nullopt;
+}
+
+namespace {
+
+std::vector<std::string_view> Words(std::string_view line) {
+    std::vector<std::string_view> out;
+    std::size_t i = 0;
+    while (i < line.size()) {
+        while (i < line.size() && (line[i] == ' ' || line[i] == '\t' || line[i] == '\r'))
+            ++i;
+        std::size_t j = i;
+        while (j < line.size() && line[j] != ' ' && line[j] != '\t' && line[j] != '\r')
+            ++j;
+        if (j > i) out.push_back(line.substr(i, j - i));
+        i = j;
+    }
+    return out;
+}
+
+bool ToFloat(std::string_view s, float* out) {
+    const std::string tmp(s);
+    char* end = nullptr;
+    *out = std::strtof(tmp.c_str(), &end);
+    return end && *end == '\0' && !tmp.empty();
+}
+
+} // namespace
+
+std::optional<InputScript> InputScript::Parse(std::string_view text, std::string* error) {
+    InputScript script;
+    int lineNo = 0;
+    auto fail = [&](std::string_view why) -> std::optional<InputScript> {
+        if (error) *error = fmt::format("line {}: {}", lineNo, why);
+        return std::nullopt;
+    };
+    while (!text.empty()) {
+        const std::size_t nl = text.find('\n');
+        const std::string_view line = text.substr(0, nl);
+        text = nl == std::string_view::npos ? std::string_view{} : text.substr(nl + 1);
+        ++lineNo;
+        const auto w = Words(line);
+        if (w.empty() || w[0].front() == '#') continue;
+        std::uint64_t frame = 0;
+        const auto [p, ec] = std::from_chars(w[0].data(), w[0].data() + w[0].size(), frame);
+        if (ec != std::errc{} || p != w[0].data() + w[0].size())
+            return fail("the frame number is not a number");
+        if (w.size() < 2) return fail("an event needs a kind");
+        const std::string_view kind = w[1];
+        if (kind == "key") {
+            if (w.size() != 3) return fail("key needs exactly one name");
+            const auto k = KeyFromName(w[2]);
+            if (!k) return fail(fmt::format("unknown key '{}'", w[2]));
+            script.KeyPress(frame, *k);
+            continue;
+        }
+        if (kind != "press" && kind != "move" && kind != "release")
+            return fail(fmt::format("unknown event '{}'", kind));
+        Vector2 pos;
+        if (w.size() != 4 || !ToFloat(w[2], &pos.x) || !ToFloat(w[3], &pos.y))
+            return fail(fmt::format("{} needs x and y", kind));
+        if (kind == "press") script.Press(frame, pos);
+        if (kind == "move") script.Move(frame, pos);
+        if (kind == "release") script.Release(frame, pos);
+    }
+    return script;
+}
+
+} // namespace gt

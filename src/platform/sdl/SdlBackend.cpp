@@ -1,0 +1,229 @@
+// SDL window backend: window, renderer, event pump and the frame loop.
+#include "platform/sdl/SdlBackend.hpp"
+
+#include "platform/Engine.hpp"
+#include "platform/Haptics.hpp"
+#include "platform/Input.hpp"
+#include "platform/Log.hpp"
+#include "platform/Render.hpp"
+#include "platform/sdl/SdlInput.hpp"
+
+#include <SDL.h>
+
+#include <algorithm>
+
+namespace gt {
+
+struct SdlBackend::Impl {
+    bool sdlStarted = false;
+    SDL_Window* window = nullptr;
+    SDL_Renderer* sdlRenderer = nullptr;
+    std::unique_ptr<Renderer> renderer;
+    SDL_Haptic* haptic = nullptr;
+    Haptics::Device previousHaptics;
+    SdlInputMapper input;
+    bool vsyncActive = false;
+    bool quit = false;
+    bool paused = false;
+    bool sizeChanged = false;
+    const Node* world = nullptr;
+    const Node* canvas = nullptr;
+
+    // Reads the window's point and pixel sizes into gt::Screen and the input mapper.
+    void SyncScreen() {
+        int pw = 0, ph = 0, ww = 0, wh = 0;
+        SDL_GetRendererOutputSize(sdlRenderer, &pw, &ph);
+        SDL_GetWindowSize(window, &ww, &wh);
+        if (pw <= 0 || ph <= 0) return;
+        Screen::width = pw;
+        Screen::height = ph;
+        Screen::pixelScale = ww > 0 ? static_cast<float>(pw) / static_cast<float>(ww) : 1.0f;
+        input.SetWindow(ww, wh, pw, ph);
+    }
+
+    void OpenHaptics() {
+        if (SDL_InitSubSystem(SDL_INIT_HAPTIC) != 0 || SDL_NumHaptics() <= 0) return;
+        haptic = SDL_HapticOpen(0);
+        if (!haptic) return;
+        if (SDL_HapticRumbleInit(haptic) != 0) {
+            SDL_HapticClose(haptic);
+            haptic = nullptr;
+            return;
+        }
+        SDL_Haptic* h = haptic;
+        previousHaptics = Haptics::SetDevice([h](long ms) {
+            if (ms <= 0)
+                SDL_HapticRumbleStop(h);
+            else
+                SDL_HapticRumblePlay(h, 0.6f, static_cast<Uint32>(std::min(ms, 5000L)));
+        });
+        Log("Rumble device: {}", SDL_HapticName(0) ? SDL_HapticName(0) : "unnamed");
+    }
+
+    void HandleWindowEvent(const SDL_WindowEvent& w) {
+        switch (w.event) {
+        case SDL_WINDOWEVENT_MINIMIZED:
+        case SDL_WINDOWEVENT_HIDDEN:
+            paused = true;
+            input.ReleaseHeld();
+            break;
+        case SDL_WINDOWEVENT_RESTORED:
+        case SDL_WINDOWEVENT_SHOWN:
+        case SDL_WINDOWEVENT_MAXIMIZED:
+        case SDL_WINDOWEVENT_EXPOSED:
+            paused = false;
+            break;
+        case SDL_WINDOWEVENT_SIZE_CHANGED:
+            sizeChanged = true;
+            break;
+        case SDL_WINDOWEVENT_FOCUS_LOST:
+            input.ReleaseHeld();
+            break;
+        default:
+            break;
+        }
+    }
+
+    void Handle(const SDL_Event& e) {
+        switch (e.type) {
+        case SDL_QUIT:
+            quit = true;
+            break;
+        case SDL_WINDOWEVENT:
+            HandleWindowEvent(e.window);
+            break;
+        case SDL_APP_WILLENTERBACKGROUND:
+            paused = true;
+            break;
+        case SDL_APP_DIDENTERFOREGROUND:
+            paused = false;
+            break;
+        case SDL_RENDER_TARGETS_RESET:
+        case SDL_RENDER_DEVICE_RESET:
+            sizeChanged = true;
+            break;
+        default:
+            input.Handle(e);
+            break;
+        }
+    }
+};
+
+SdlBackend::SdlBackend(Options options) : _impl(std::make_unique<Impl>()), _options(std::move(options)) {
+    SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "linear");
+    // The mouse must not also arrive as touches (it would press twice); touches that SDL
+    // turns into mouse events are dropped by the input mapper instead.
+    SDL_SetHint(SDL_HINT_MOUSE_TOUCH_EVENTS, "0");
+    if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
+        Log("SDL could not start: {}", SDL_GetError());
+        return;
+    }
+    _impl->sdlStarted = true;
+    _impl->window = SDL_CreateWindow(_options.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
+                                     _options.width, _options.height,
+                                     SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI | SDL_WINDOW_SHOWN);
+    if (!_impl->window) {
+        Log("No window: {}", SDL_GetError());
+        return;
+    }
+    SDL_SetWindowMinimumSize(_impl->window, 180, 320);
+    const Uint32 vsync = _options.vsync ? SDL_RENDERER_PRESENTVSYNC : 0;
+    _impl->sdlRenderer = SDL_CreateRenderer(_impl->window, -1, SDL_RENDERER_ACCELERATED | vsync);
+    if (!_impl->sdlRenderer) _impl->sdlRenderer = SDL_CreateRenderer(_impl->window, -1, vsync);
+    if (!_impl->sdlRenderer)
+        _impl->sdlRenderer = SDL_CreateRenderer(_impl->window, -1, SDL_RENDERER_SOFTWARE);
+    if (!_impl->sdlRenderer) {
+        Log("No renderer: {}", SDL_GetError());
+        return;
+    }
+    SDL_RendererInfo info{};
+    SDL_GetRendererInfo(_impl->sdlRenderer, &info);
+    _impl->vsyncActive = (info.flags & SDL_RENDERER_PRESENTVSYNC) != 0;
+    Log("Renderer: {}{}", info.name ? info.name : "?", _impl->vsyncActive ? " (vsync)" : "");
+    _impl->SyncScreen();
+    _impl->renderer = std::make_unique<Renderer>(_impl->sdlRenderer);
+
+    if (char* pref = SDL_GetPrefPath("Gemtide", "Gemtide")) {
+        _prefsFolder = pref;
+        SDL_free(pref);
+    } else {
+        Log("No prefs folder: {}", SDL_GetError());
+    }
+    _impl->OpenHaptics();
+}
+
+SdlBackend::~SdlBackend() {
+    if (_impl->haptic) {
+        Haptics::SetDevice(std::move(_impl->previousHaptics));
+        SDL_HapticClose(_impl->haptic);
+    }
+    _impl->renderer.reset();
+    if (_impl->sdlRenderer) SDL_DestroyRenderer(_impl->sdlRenderer);
+    if (_impl->window) SDL_DestroyWindow(_impl->window);
+    if (_impl->sdlStarted) SDL_Quit();
+}
+
+bool SdlBackend::Ok() const {
+    return _impl->renderer != nullptr;
+}
+Renderer* SdlBackend::GetRenderer() const {
+    return _impl->renderer.get();
+}
+bool SdlBackend::HasRumble() const {
+    return _impl->haptic != nullptr;
+}
+
+void SdlBackend::SetScene(const Node* worldRoot, const Node* canvasRoot) {
+    _impl->world = worldRoot;
+    _impl->canvas = canvasRoot;
+}
+
+void SdlBackend::Quit() {
+    _impl->quit = true;
+}
+
+void SdlBackend::Run(const std::function<void()>& beforeStep, const std::function<void()>& onResize) {
+    if (!Ok()) return;
+    Impl& im = *_impl;
+    const double freq = static_cast<double>(SDL_GetPerformanceFrequency());
+    const Uint64 start = SDL_GetPerformanceCounter();
+    Uint64 last = start;
+    const auto render = [&im] {
+        im.renderer->DrawFrame(im.world, im.canvas);
+        SDL_RenderPresent(im.sdlRenderer);
+    };
+    while (!im.quit) {
+        Input::BeginFrame();
+        SDL_Event e;
+        while (SDL_PollEvent(&e))
+            im.Handle(e);
+        const double elapsed = static_cast<double>(SDL_GetPerformanceCounter() - start) / freq;
+        if (_options.quitAfterSeconds > 0 && elapsed >= _options.quitAfterSeconds) break;
+        if (im.paused && !im.quit) {
+            // A backgrounded game simulates nothing; the clock restarts on return so
+            // the first frame back is an ordinary one, not the length of the pause.
+            if (SDL_WaitEventTimeout(&e, 100)) im.Handle(e);
+            last = SDL_GetPerformanceCounter();
+            continue;
+        }
+        if (im.sizeChanged) {
+            im.sizeChanged = false;
+            im.SyncScreen();
+            if (onResize) onResize();
+        }
+        const Uint64 now = SDL_GetPerformanceCounter();
+        const float dt = static_cast<float>(static_cast<double>(now - last) / freq);
+        last = now;
+        if (beforeStep) beforeStep();
+        Engine::Step(dt, render);
+        ++_framesRun;
+        if (!im.vsyncActive) {
+            // Without vsync, hold to about 60 frames a second instead of spinning.
+            const double spent = static_cast<double>(SDL_GetPerformanceCounter() - now) / freq;
+            const double rest = 1.0 / 60.0 - spent;
+            if (rest > 0.001) SDL_Delay(static_cast<Uint32>(rest * 1000.0));
+        }
+    }
+}
+
+} // namespace gt

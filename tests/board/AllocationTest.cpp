@@ -1,0 +1,100 @@
+// Steady play allocates nothing: after a warm-up that lets every pool reach its
+// working size, whole turns (swap, removals, effects, falls, refills, chains,
+// the move search) are played by the bot while global operator new is counted.
+// This file replaces the global allocation functions for the whole test
+// program; they count only while `g_counting` is set.
+#include "app/Bot.hpp"
+#include "board/BoardFixture.hpp"
+
+#include <atomic>
+#include <cstdlib>
+#include <new>
+
+namespace {
+std::atomic<bool> g_counting{false};
+std::atomic<long> g_allocations{0};
+
+// Where a debugger breaks to see who allocated.
+[[gnu::noinline]] void Counted() { g_allocations.fetch_add(1, std::memory_order_relaxed); }
+
+void* Allocate(std::size_t n) {
+    if (g_counting.load(std::memory_order_relaxed)) Counted();
+    if (void* p = std::malloc(n ? n : 1)) return p;
+    throw std::bad_alloc();
+}
+} // namespace
+
+void* operator new(std::size_t n) { return Allocate(n); }
+void* operator new[](std::size_t n) { return Allocate(n); }
+void* operator new(std::size_t n, const std::nothrow_t&) noexcept {
+    try {
+        return Allocate(n);
+    } catch (...) {
+        return nullptr;
+    }
+}
+void* operator new[](std::size_t n, const std::nothrow_t&) noexcept {
+    try {
+        return Allocate(n);
+    } catch (...) {
+        return nullptr;
+    }
+}
+void operator delete(void* p) noexcept { std::free(p); }
+void operator delete[](void* p) noexcept { std::free(p); }
+void operator delete(void* p, std::size_t) noexcept { std::free(p); }
+void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
+void operator delete(void* p, const std::nothrow_t&) noexcept { std::free(p); }
+void operator delete[](void* p, const std::nothrow_t&) noexcept { std::free(p); }
+
+namespace {
+
+class AllocationTest : public BoardFixture {
+protected:
+    // Plays `turns` whole turns with the bot and returns the allocations made
+    // during each, counted from the frame before the press to the settled
+    // board. A game that runs out of moves is replaced by a new one between
+    // turns; a turn cut short by the game's end is left out.
+    std::vector<long> PlayTurns(eGameMode mode, Bot& bot, int turns, bool count) {
+        std::vector<long> perTurn;
+        perTurn.reserve(static_cast<std::size_t>(turns));
+        beforeFrame = [&bot] { bot.BeforeFrame(); };
+        for (int i = 0; i < turns && !HasFailure(); ++i) {
+            if (gm->isGameEnd) {
+                ui->GameExit();
+                StartGame(mode);
+                gm->_timer = 600; // the Blitz countdown must not end the game here
+            }
+            const int started = bot.Turns();
+            g_allocations = 0;
+            g_counting = count;
+            bool settled = false;
+            for (int f = 0; f < 60 * 60 && !settled && !gm->isGameEnd; ++f) {
+                Step();
+                settled = bot.Turns() > started && BoardIdle();
+            }
+            g_counting = false;
+            if (settled) perTurn.push_back(g_allocations.load());
+            EXPECT_TRUE(settled || gm->isGameEnd) << "turn " << i << " never settled";
+        }
+        beforeFrame = {};
+        return perTurn;
+    }
+};
+
+TEST_F(AllocationTest, WholeTurnsAllocateNothingOnceWarm) {
+    for (const eGameMode mode : {eGameMode::Endless, eGameMode::Blitz}) {
+        SCOPED_TRACE(mode == eGameMode::Blitz ? "Blitz" : "Endless");
+        gt::Random::Seed(77);
+        StartGame(mode);
+        gm->_timer = 600;
+        Bot bot(*gm, 77);
+        PlayTurns(mode, bot, 60, false); // warm-up: pools, sequence frames, effect instances
+        const std::vector<long> counted = PlayTurns(mode, bot, 80, true);
+        EXPECT_GE(counted.size(), 8u);
+        for (std::size_t i = 0; i < counted.size(); ++i) EXPECT_EQ(counted[i], 0) << "turn " << i;
+        ui->GameExit();
+    }
+}
+
+} // namespace

@@ -1,0 +1,187 @@
+// The headless backend as a frame driver: the fixed step, scripted input
+// reaching gt::Input on the right frames, script text, recorded haptics and
+// the throw-away prefs folder.
+#include "platform/headless/HeadlessBackend.hpp"
+#include "platform/Behaviour.hpp"
+#include "platform/Frame.hpp"
+#include "platform/Haptics.hpp"
+#include "platform/Input.hpp"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+using namespace gt;
+
+namespace {
+
+// Records what a per-frame update sees of the pointer and keys.
+struct InputProbe : Behaviour {
+    struct Seen {
+        std::uint64_t frame;
+        bool down, up, held;
+        Vector2 pos;
+        bool keyN, keyBack;
+    };
+    std::vector<Seen> seen;
+    const HeadlessBackend* backend = nullptr;
+    void Update() override {
+        seen.push_back({backend->FrameIndex(), Input::PointerDown(), Input::PointerUp(), Input::PointerHeld(),
+                        Input::PointerPosition(), Input::KeyDown(Key::N), Input::KeyDown(Key::Back)});
+    }
+};
+
+TEST(HeadlessBackend, ScriptedEventsReachInputOnTheirFrames) {
+    HeadlessBackend backend;
+    InputScript script;
+    script.Press(2, {100, 200}).Move(3, {150, 200}).KeyPress(4, Key::N).Release(5, {180, 210});
+    script.KeyPress(5, Key::Back);
+    backend.SetScript(script);
+    InputProbe probe;
+    probe.backend = &backend;
+    for (int i = 0; i < 7; ++i)
+        backend.Step({}, HeadlessBackend::Draw::No);
+
+    ASSERT_EQ(probe.seen.size(), 7u);
+    const auto& s = probe.seen;
+    EXPECT_FALSE(s[1].down || s[1].held);
+    EXPECT_TRUE(s[2].down && s[2].held);
+    EXPECT_EQ(s[2].pos, (Vector2{100, 200}));
+    EXPECT_FALSE(s[3].down); // an edge lasts one frame
+    EXPECT_TRUE(s[3].held);
+    EXPECT_EQ(s[3].pos, (Vector2{150, 200}));
+    EXPECT_TRUE(s[4].keyN && s[4].held);
+    EXPECT_FALSE(s[5].keyN);
+    EXPECT_TRUE(s[5].up && !s[5].held && s[5].keyBack);
+    EXPECT_EQ(s[5].pos, (Vector2{180, 210}));
+    EXPECT_FALSE(s[6].up || s[6].keyBack);
+}
+
+TEST(HeadlessBackend, DragMovesInAStraightLineAndReleasesAtTheEnd) {
+    InputScript script;
+    script.Drag(10, {0, 0}, {100, 50}, 4);
+    const auto& e = script.Events();
+    ASSERT_EQ(e.size(), 5u);
+    EXPECT_EQ(e.front().kind, InputScript::Kind::Press);
+    EXPECT_EQ(e[2].kind, InputScript::Kind::Move);
+    EXPECT_EQ(e[2].frame, 12u);
+    EXPECT_EQ(e[2].pos, (Vector2{50, 25}));
+    EXPECT_EQ(e.back().kind, InputScript::Kind::Release);
+    EXPECT_EQ(e.back().frame, 14u);
+    EXPECT_EQ(script.LastFrame(), 14u);
+}
+
+TEST(HeadlessBackend, BeforeStepRunsAfterScriptedInputAndBeforeTheFrame) {
+    HeadlessBackend backend;
+    backend.SetScript(InputScript().Press(0, {5, 6}));
+    bool sawPress = false;
+    std::uint64_t frameCountSeen = 99;
+    const std::uint64_t before = Frame::Count();
+    backend.Step([&] {
+        sawPress = Input::PointerDown();
+        frameCountSeen = Frame::Count();
+    });
+    EXPECT_TRUE(sawPress);
+    EXPECT_EQ(frameCountSeen, before); // the engine's frame has not begun yet
+    EXPECT_EQ(Frame::Count(), before + 1);
+}
+
+TEST(HeadlessBackend, StepsAFixedFrameTime) {
+    HeadlessBackend::Options o;
+    o.width = 32;
+    o.height = 32;
+    o.step = 1.0f / 30.0f;
+    HeadlessBackend backend(o);
+    const double t0 = Frame::Time();
+    for (int i = 0; i < 30; ++i)
+        backend.Step();
+    EXPECT_FLOAT_EQ(Frame::DeltaTime(), 1.0f / 30.0f);
+    EXPECT_NEAR(Frame::Time() - t0, 1.0, 1e-5);
+    EXPECT_EQ(backend.FrameIndex(), 30u);
+    EXPECT_EQ(Screen::width, 32);
+}
+
+TEST(HeadlessBackend, RestoresTheScreenItReplaced) {
+    const int w = Screen::width, h = Screen::height;
+    {
+        HeadlessBackend::Options o;
+        o.width = 100;
+        o.height = 50;
+        HeadlessBackend backend(o);
+        EXPECT_EQ(Screen::width, 100);
+        EXPECT_EQ(Screen::height, 50);
+    }
+    EXPECT_EQ(Screen::width, w);
+    EXPECT_EQ(Screen::height, h);
+}
+
+TEST(HeadlessBackend, RecordsVibrationsWhileItLives) {
+    {
+        HeadlessBackend backend;
+        EXPECT_TRUE(Haptics::HasDevice());
+        Haptics::Rumble(40);
+        Haptics::Rumble(120);
+        EXPECT_EQ(backend.Rumbles(), (std::vector<long>{40, 120}));
+    }
+    EXPECT_FALSE(Haptics::HasDevice());
+    Haptics::Rumble(10); // no device: nothing happens
+}
+
+TEST(HeadlessBackend, TemporaryPrefsFolderIsFreshAndRemovedAfterwards) {
+    std::string folder;
+    {
+        HeadlessBackend memory;
+        EXPECT_TRUE(memory.PrefsFolder().empty());
+        HeadlessBackend::Options o;
+        o.tempPrefsFolder = true;
+        HeadlessBackend backend(o);
+        folder = backend.PrefsFolder();
+        ASSERT_FALSE(folder.empty());
+        EXPECT_TRUE(std::filesystem::is_directory(folder));
+        EXPECT_TRUE(std::filesystem::is_empty(folder));
+        std::FILE* f = std::fopen((folder + "record.json").c_str(), "w");
+        ASSERT_NE(f, nullptr);
+        std::fclose(f);
+    }
+    EXPECT_FALSE(std::filesystem::exists(folder));
+}
+
+TEST(InputScript, ParsesEventsAndRejectsBadLines) {
+    std::string error;
+    const auto script = InputScript::Parse("# a tap and a key\n"
+                                           "3 press 10 20\n"
+                                           "\n"
+                                           "4 move 12.5 20\n"
+                                           "  5 release 14 21\r\n"
+                                           "9 key space\n",
+                                           &error);
+    ASSERT_TRUE(script) << error;
+    const auto& e = script->Events();
+    ASSERT_EQ(e.size(), 4u);
+    EXPECT_EQ(e[0].frame, 3u);
+    EXPECT_EQ(e[1].pos, (Vector2{12.5f, 20}));
+    EXPECT_EQ(e[2].kind, InputScript::Kind::Release);
+    EXPECT_EQ(e[3].key, Key::Space);
+
+    const struct {
+        const char* text;
+        const char* fragment;
+    } bad[] = {
+        {"x press 1 2", "line 1: the frame number"},
+        {"1 press 1", "press needs x and y"},
+        {"1 press 1 y", "press needs x and y"},
+        {"1 move 1 2\n2 tap 1 2", "line 2: unknown event 'tap'"},
+        {"1 key f", "unknown key 'f'"},
+        {"-1 press 1 2", "the frame number"},
+    };
+    for (const auto& b : bad) {
+        SCOPED_TRACE(b.text);
+        std::string why;
+        EXPECT_FALSE(InputScript::Parse(b.text, &why));
+        EXPECT_NE(why.find(b.fragment), std::string::npos) << why;
+    }
+}
+
+} // namespace
