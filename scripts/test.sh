@@ -38,10 +38,7 @@ else
 fi
 
 step "build (asan + ubsan)"
-# GCC 12's maybe-uninitialized analysis misfires on sanitizer-instrumented
-# std::regex and std::function code (a known false positive), so that one
-# warning is not an error in this build; the release build keeps it.
-if gemtide_build asan RelWithDebInfo -DGEMTIDE_SANITIZE=ON -DCMAKE_CXX_FLAGS=-Wno-maybe-uninitialized; then
+if gemtide_build asan RelWithDebInfo -DGEMTIDE_SANITIZE=ON; then
   run_ctest asan
 else
   fail "build (asan + ubsan)"

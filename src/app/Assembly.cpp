@@ -84,8 +84,6 @@ Assembly::Assembly(Config config) : _config(std::move(config)) {
 
     _frameChecker = std::make_unique<FrameChecker>();
     _frameChecker->SetVisible(false);
-    // TODO(lead): gt::Key has no F, so the developer scene toggles the frame
-    // read-out with Space; switch DevScene.cpp to Key::F once the key exists.
     _dev = std::make_unique<DevScene>(*this, _canvas.get(), _config.devLegend);
     FitArtToScreen();
 }
@@ -112,8 +110,7 @@ void Assembly::StartGame(eGameMode mode) {
     // A board that is still up (running, or ended under its result) goes first.
     if (!_game->_allBlock.empty()) _ui->GameExit();
     _ui->_mode = mode;
-    // TODO(lead): the pick belongs to UIManager::SetBackgroundImg (the game start
-    // draws 1 to 5 there); when it exists, hand it _background and drop this line.
+    // Every game gets one of the five backdrops, drawn from the game's random source.
     _background->Show(gt::Random::Range(1, 6));
     _ui->GameStart();
     FitArtToScreen();

@@ -30,7 +30,7 @@ void DevScene::RefreshLegend() {
     if (shown == _legendState) return; // formatted only on a change: steady frames allocate nothing
     _legendState = shown;
     const std::string text =
-        fmt::format("1 Blitz   2 Endless   N new game\nI items {}   B bomb{}   Space fps",
+        fmt::format("1 Blitz   2 Endless   N new game\nI items {}   B bomb{}   F fps",
                     items ? "on" : "off", bomb ? " (armed)" : "");
     if (_legend->text->text != text) _legend->text->text = text;
 }
@@ -52,7 +52,6 @@ void DevScene::BeforeFrame() {
         else
             gm->_currBooster = armed ? eBooster::None : eBooster::Bomb;
     }
-    // TODO(lead): gt::Key has no F; the read-out toggles on Space until Key::F exists.
-    if (Input::KeyDown(Key::Space)) _assembly.Frames().SetVisible(!_assembly.Frames().Visible());
+    if (Input::KeyDown(Key::F)) _assembly.Frames().SetVisible(!_assembly.Frames().Visible());
     RefreshLegend();
 }

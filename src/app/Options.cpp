@@ -142,6 +142,6 @@ Options:
   --temp-prefs            headless: store the player record in a temporary folder instead of memory
 
 Developer keys (window): 1 Blitz, 2 Endless, N new game, I toggle item making,
-  B arm the bomb (Endless), Space frame time read-out, Escape back.
+  B arm the bomb (Endless), F frame time read-out, Escape back.
 )";
 }

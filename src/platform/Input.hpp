@@ -5,7 +5,7 @@
 
 namespace gt {
 
-enum class Key { Back, N1, N2, N3, N4, N5, N6, N7, N8, N9, B, I, H, M, N, R, Space, Count };
+enum class Key { Back, N1, N2, N3, N4, N5, N6, N7, N8, N9, B, I, H, M, N, R, F, Space, Count };
 
 class Input {
 public:

@@ -56,6 +56,8 @@ std::optional<Key> SdlInputMapper::KeyFor(std::int32_t k) {
         return Key::N;
     case SDLK_r:
         return Key::R;
+    case SDLK_f:
+        return Key::F;
     case SDLK_SPACE:
         return Key::Space;
     default:
