@@ -50,7 +50,8 @@ void Block::ChangeExceptColor(ColorList& _exceptColors) {
     std::array<eColor, 7> candidates{};
     int count = 0;
     for (int c = ToInt(eColor::Red); c <= ToInt(eColor::Black); ++c)
-        if (!_exceptColors.Contains(static_cast<eColor>(c))) candidates[static_cast<std::size_t>(count++)] = static_cast<eColor>(c);
+        if (!_exceptColors.Contains(static_cast<eColor>(c)))
+            candidates[static_cast<std::size_t>(count++)] = static_cast<eColor>(c);
     if (count == 0) return; // cannot happen: at most five colours are ever excluded
     _color = candidates[static_cast<std::size_t>(gt::Random::Range(0, count))];
     ChangeItemSprite(_item, true);

@@ -32,8 +32,10 @@ void GameManager::CreateMap() {
             auto block = board::MakeBlock(_blockRoot, tilePos);
             block->Init(x, y);
             const eColor c = block->_color;
-            if (x >= 2 && currMap(x - 1, y)->_color == c && currMap(x - 2, y)->_color == c) exceptColors.Add(c);
-            if (y >= 2 && currMap(x, y - 1)->_color == c && currMap(x, y - 2)->_color == c) exceptColors.Add(c);
+            if (x >= 2 && currMap(x - 1, y)->_color == c && currMap(x - 2, y)->_color == c)
+                exceptColors.Add(c);
+            if (y >= 2 && currMap(x, y - 1)->_color == c && currMap(x, y - 2)->_color == c)
+                exceptColors.Add(c);
             if (!exceptColors.Empty()) {
                 if (x > 0) exceptColors.Add(currMap(x - 1, y)->_color);
                 if (y > 0) exceptColors.Add(currMap(x, y - 1)->_color);
@@ -52,7 +54,8 @@ void GameManager::CreateMap() {
         }
     }
 
-    while (!FindPossibleMatch()) ShuffleBlock();
+    while (!FindPossibleMatch())
+        ShuffleBlock();
 }
 
 void GameManager::RemoveMapBlock(int x, int y) {

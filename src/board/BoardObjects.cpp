@@ -24,7 +24,8 @@ std::unique_ptr<Block> MakeBlock(gt::Node* parent, gt::Vector3 pos) {
     gt::Node* package = spr->CreateChild("Package");
     package->sprite = gt::SpriteRenderer{};
     package->sprite->sortingOrder = PackageSortingOrder;
-    package->sprite->sprite = AtlasManager::Inst ? AtlasManager::Inst->GetSprite(eAtlasType::Item, "item_package") : nullptr;
+    package->sprite->sprite =
+        AtlasManager::Inst ? AtlasManager::Inst->GetSprite(eAtlasType::Item, "item_package") : nullptr;
     package->SetActive(false);
 
     auto block = std::make_unique<Block>(node, spr, package);

@@ -27,4 +27,6 @@ void StopAllBgm() {
     if (SoundManager::Inst) SoundManager::Inst->StopBGMSoundAll();
 }
 
-void SetSfxProbe(std::function<void(eSoundName)> probe) { Probe() = std::move(probe); }
+void SetSfxProbe(std::function<void(eSoundName)> probe) {
+    Probe() = std::move(probe);
+}

@@ -6,9 +6,9 @@
 
 #include <functional>
 
-void PlaySfx(eSoundName name);                 // one shot, no fade
-void PlayBgm(eSoundName name, bool fade);      // adds a music track
-void StopBgm(eSoundName name, bool fade);      // every track of that name
+void PlaySfx(eSoundName name);            // one shot, no fade
+void PlayBgm(eSoundName name, bool fade); // adds a music track
+void StopBgm(eSoundName name, bool fade); // every track of that name
 void StopAllBgm();
 
 // Every PlaySfx call, as it is made (tests). Empty by default; pass {} to remove.

@@ -7,25 +7,29 @@
 #include "platform/Input.hpp"
 #include "player/UIManager.hpp"
 
-GameManager::GameManager(gt::Node* boardRoot, BlitzSystem* blitzSys) : _blitzSys(blitzSys), _boardRoot(boardRoot) {
+GameManager::GameManager(gt::Node* boardRoot, BlitzSystem* blitzSys)
+    : _blitzSys(blitzSys), _boardRoot(boardRoot) {
     if (!Inst) Inst = this;
     _titleRoot = _boardRoot->CreateChild("Tiles");
     _blockRoot = _boardRoot->CreateChild("Blocks");
     _spwanRoot = _boardRoot->CreateChild("SpawnPoints");
-    // Drawn in this order; tiles also sort below blocks by their sorting order.
+    // Room for the largest hint once, so the move search never grows it in play.
     hintCombine.reserve(BlockSet::Capacity);
 }
 
 GameManager::~GameManager() {
     _sequences.StopAll();
     DestroyBoardObjects();
-    for (gt::Node* root : {_titleRoot, _blockRoot, _spwanRoot}) board::DestroyObject(root);
+    for (gt::Node* root : {_titleRoot, _blockRoot, _spwanRoot})
+        board::DestroyObject(root);
     if (Inst == this) Inst = nullptr;
 }
 
 namespace {
 
-bool PopupOpen() { return UIManager::Inst && !UIManager::Inst->OpenPopupStk.empty(); }
+bool PopupOpen() {
+    return UIManager::Inst && !UIManager::Inst->OpenPopupStk.empty();
+}
 
 } // namespace
 
@@ -43,10 +47,12 @@ void GameManager::Update() {
 
     if (_currBooster == eBooster::Bomb) {
         if (gt::Input::PointerDown()) {
-            if (Block* block = BlockAtScreenPoint(gt::Input::PointerPosition(), nullptr)) Run(UseBooster(block));
+            if (Block* block = BlockAtScreenPoint(gt::Input::PointerPosition(), nullptr))
+                Run(UseBooster(block));
             ShowHint(false);
         }
-    } else if (_currBooster == eBooster::None && _state == eState::Idle && !PopupOpen() && gt::Input::PointerDown()) {
+    } else if (_currBooster == eBooster::None && _state == eState::Idle && !PopupOpen() &&
+               gt::Input::PointerDown()) {
         // A block still selected from the last turn blocks a new press, and the
         // hint clock with it, for this frame.
         if (_currSelectBlock) return;

@@ -32,9 +32,12 @@ gt::Seq GameManager::Falling() {
         ++cnt;
 
         const int columns = std::min(mapSizeX, MaxColumns);
-        for (int x = 0; x < columns; ++x) waitCheckCoLst[static_cast<std::size_t>(x)] = Run(FallingOneLine(x));
-        for (int x = 0; x < columns; ++x) co_await waitCheckCoLst[static_cast<std::size_t>(x)];
-        for (int x = 0; x < columns; ++x) waitCheckCoLst[static_cast<std::size_t>(x)].Reset();
+        for (int x = 0; x < columns; ++x)
+            waitCheckCoLst[static_cast<std::size_t>(x)] = Run(FallingOneLine(x));
+        for (int x = 0; x < columns; ++x)
+            co_await waitCheckCoLst[static_cast<std::size_t>(x)];
+        for (int x = 0; x < columns; ++x)
+            waitCheckCoLst[static_cast<std::size_t>(x)].Reset();
 
         co_await gt::Seconds(allInspDelay);
 
@@ -61,7 +64,8 @@ gt::Seq GameManager::FallingOneLine(int x) {
         if (aboveBlock) {
             co_await gt::Seconds(upperDropDelay);
             const Position from = aboveBlock->Pos;
-            if (InBoard(from.x, from.y) && currMap(from.x, from.y) == aboveBlock) currMap(from.x, from.y) = nullptr;
+            if (InBoard(from.x, from.y) && currMap(from.x, from.y) == aboveBlock)
+                currMap(from.x, from.y) = nullptr;
         } else {
             co_await gt::Seconds(spawnDelay);
             aboveBlock = spawnPos[static_cast<std::size_t>(x)]->SetFallBlock();

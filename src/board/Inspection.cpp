@@ -7,10 +7,13 @@
 #include "player/UIManager.hpp"
 
 #include <algorithm>
+#include <array>
 
 namespace {
 
-GameUI* Hud() { return UIManager::Inst ? UIManager::Inst->GetGameUI() : nullptr; }
+GameUI* Hud() {
+    return UIManager::Inst ? UIManager::Inst->GetGameUI() : nullptr;
+}
 
 constexpr float HintDelay = 2.0f;
 
@@ -34,24 +37,50 @@ bool GameManager::FindPossibleMatch() {
     _matchCnt = 0;
     const bool blitz = _mode == eGameMode::Blitz;
     bool done = false;
-    BlockSet found;
 
-    for (int x = 0; x < mapSizeX && !done; ++x) {
-        for (int y = 0; y < mapSizeY && !done; ++y) {
+    // The colours of the board in one small array, walked far more cheaply than
+    // the blocks themselves. The walks below count exactly the blocks that
+    // CheckMatchHint would collect (the four arms never share a cell), so the
+    // set itself is built only for the hint.
+    constexpr int MaxCells = 16 * 16;
+    std::array<eColor, MaxCells> colours;
+    const int w = mapSizeX, h = mapSizeY;
+    const bool cached = w * h <= MaxCells;
+    if (cached)
+        for (int x = 0; x < w; ++x)
+            for (int y = 0; y < h; ++y)
+                colours[static_cast<std::size_t>(x * h + y)] = currMap(x, y)->_color;
+    const auto colourAt = [&](int x, int y) {
+        return cached ? colours[static_cast<std::size_t>(x * h + y)] : currMap(x, y)->_color;
+    };
+    const auto run = [&](int x, int y, int dx, int dy, eColor c) {
+        int n = 0;
+        for (x += dx, y += dy; x >= 0 && y >= 0 && x < w && y < h && colourAt(x, y) == c; x += dx, y += dy)
+            ++n;
+        return n;
+    };
+    const auto armsOf = [&](int x, int y, eColor c) {
+        return run(x, y, 0, 1, c) + run(x, y, 0, -1, c) + run(x, y, -1, 0, c) + run(x, y, 1, 0, c);
+    };
+
+    for (int x = 0; x < w && !done; ++x) {
+        for (int y = 0; y < h && !done; ++y) {
             // The neighbours whose colour could be brought into this cell: above, below, left, right.
             const Position tries[4] = {{x, y + 1}, {x, y - 1}, {x - 1, y}, {x + 1, y}};
-            bool success = false;
+            const Position* success = nullptr;
             for (const Position& n : tries) {
                 if (!InBoard(n.x, n.y)) continue;
-                found.Clear();
-                CheckMatchHint(x, y, currMap(n.x, n.y)->_color, found);
-                if (found.Count() >= 3) {
-                    success = true;
+                if (armsOf(x, y, colourAt(n.x, n.y)) >= 3) {
+                    success = &n;
                     break;
                 }
             }
             if (!success) continue;
-            if (hintCombine.empty()) hintCombine.insert(hintCombine.end(), found.begin(), found.end());
+            if (hintCombine.empty()) {
+                BlockSet found;
+                CheckMatchHint(x, y, currMap(success->x, success->y)->_color, found);
+                hintCombine.insert(hintCombine.end(), found.begin(), found.end());
+            }
             if (blitz)
                 done = true;
             else
@@ -110,7 +139,8 @@ BlockSet& GameManager::CheckMatchHint(int x, int y, eColor color, BlockSet& matc
 void GameManager::ShowHint(bool _isShow) {
     _showingHint = _isShow;
     if (!_isShow) _hintTimer = HintDelay;
-    for (Block* b : hintCombine) b->Hint(_isShow);
+    for (Block* b : hintCombine)
+        b->Hint(_isShow);
 }
 
 void GameManager::ShuffleBlock() {
@@ -119,9 +149,11 @@ void GameManager::ShuffleBlock() {
         for (int y = 0; y < mapSizeY; ++y) {
             Block* b = currMap(x, y);
             if (b->_item == eItem::None) b->Init(x, y);
-            const bool h = x >= 2 && currMap(x - 1, y)->_color == b->_color && currMap(x - 2, y)->_color == b->_color;
+            const bool h =
+                x >= 2 && currMap(x - 1, y)->_color == b->_color && currMap(x - 2, y)->_color == b->_color;
             if (h) list.Add(b->_color);
-            const bool v = y >= 2 && currMap(x, y - 1)->_color == b->_color && currMap(x, y - 2)->_color == b->_color;
+            const bool v =
+                y >= 2 && currMap(x, y - 1)->_color == b->_color && currMap(x, y - 2)->_color == b->_color;
             if (v) list.Add(b->_color);
             if (list.Empty()) continue;
 
@@ -175,6 +207,10 @@ gt::Seq GameManager::AllInspectNoMatch(BoolCallback _event) {
             Block* b = currMap(x, y);
             if (!b || b->CheckRemove()) continue;
             BuildGroup(b, group, GroupVariant::BoardCheck);
+            // A group of two or fewer is never a match: its removal run would
+            // only report false a frame later, which changes nothing here
+            // (the check still waits its frame below), so it is not started.
+            if (group.MatchBlockLst.Count() <= 2) continue;
             ++waitCnt;
             Run(RemoveOrChangeBlocks(group, [this, flag = &noMatch, cnt = &waitCnt](bool value) {
                 --*cnt;

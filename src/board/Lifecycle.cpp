@@ -14,7 +14,9 @@
 
 namespace {
 
-GameUI* Hud() { return UIManager::Inst ? UIManager::Inst->GetGameUI() : nullptr; }
+GameUI* Hud() {
+    return UIManager::Inst ? UIManager::Inst->GetGameUI() : nullptr;
+}
 EndlessModeUI* EndlessHud() {
     GameUI* ui = Hud();
     return ui ? ui->endless : nullptr;
@@ -148,11 +150,15 @@ void GameManager::DestroyBoardObjects() {
             RemoveMapBlock(x, y);
             mapTiles(x, y) = nullptr;
         }
-    for (SpawnPos*& slot : spawnPos) slot = nullptr;
+    for (SpawnPos*& slot : spawnPos)
+        slot = nullptr;
 
-    for (auto& block : _allBlock) board::DestroyObject(block->node);
-    for (auto& tile : _allTile) board::DestroyObject(tile->node);
-    for (auto& spawn : _allSpawnPos) board::DestroyObject(spawn->node);
+    for (auto& block : _allBlock)
+        board::DestroyObject(block->node);
+    for (auto& tile : _allTile)
+        board::DestroyObject(tile->node);
+    for (auto& spawn : _allSpawnPos)
+        board::DestroyObject(spawn->node);
     _allBlock.clear();
     _allTile.clear();
     _allSpawnPos.clear();

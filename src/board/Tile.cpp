@@ -17,7 +17,8 @@ void Tile::Init(int x, int y, int type_) {
 void Tile::SetTileImg() {
     if (!_spr || !_spr->sprite) return;
     const std::string name = fmt::format("border_{:02}", (posIdx_x + posIdx_y) % 2);
-    _spr->sprite->sprite = AtlasManager::Inst ? AtlasManager::Inst->GetSprite(eAtlasType::Item, name) : nullptr;
+    _spr->sprite->sprite =
+        AtlasManager::Inst ? AtlasManager::Inst->GetSprite(eAtlasType::Item, name) : nullptr;
 }
 
 void SpawnPos::Init(int x, int y) {

@@ -30,17 +30,23 @@ gt::Vector2 DirectionOf(gt::Vector3 offset) {
     return gt::Vector2::Zero();
 }
 
-Position Step(Position p, gt::Vector2 dir) { return {p.x + static_cast<int>(dir.x), p.y + static_cast<int>(dir.y)}; }
+Position Step(Position p, gt::Vector2 dir) {
+    return {p.x + static_cast<int>(dir.x), p.y + static_cast<int>(dir.y)};
+}
 
-gt::Vector3 CellPoint(Position p) { return {static_cast<float>(p.x), static_cast<float>(p.y), 0}; }
+gt::Vector3 CellPoint(Position p) {
+    return {static_cast<float>(p.x), static_cast<float>(p.y), 0};
+}
 
 } // namespace
 
 gt::Seq GameManager::CheckDragCo(gt::Vector3 downPos) {
     for (;;) {
-        if (_state != eState::Moving || !_currSelectBlock || !_currSelectBlock->_isSelect || isGameEnd) co_return;
+        if (_state != eState::Moving || !_currSelectBlock || !_currSelectBlock->_isSelect || isGameEnd)
+            co_return;
         co_await gt::NextFrame();
-        const gt::Vector3 offset = downPos - gt::Camera::Main().ScreenToWorldPoint(gt::Input::PointerPosition());
+        const gt::Vector3 offset =
+            downPos - gt::Camera::Main().ScreenToWorldPoint(gt::Input::PointerPosition());
         if (offset.Length() > 1.0f) {
             Run(SwitchBlocks(offset));
             co_return;
@@ -60,7 +66,8 @@ gt::Seq GameManager::SwitchBlocks(gt::Vector3 offset) {
     Position target{};
     if (selected) {
         target = Step(selected->Pos, dir);
-        if (InBoard(target.x, target.y) && !gt::SameDirection(dir, gt::Vector2::Zero()) && selected->_isSelect) {
+        if (InBoard(target.x, target.y) && !gt::SameDirection(dir, gt::Vector2::Zero()) &&
+            selected->_isSelect) {
             _state = eState::Inspect;
             swapBlock = currMap(target.x, target.y);
         }
@@ -95,17 +102,18 @@ gt::Seq GameManager::SwitchBlocks(gt::Vector3 offset) {
         }
         bool endCo = false;
         // The dragged block slides onto the other; neither changes its cell.
-        Run(selected->Move(CellPoint(swapBlock->Pos), target.x, target.y,
-                           [this, selected, swapBlock, done = &endCo](int, int) {
-                               auto finished = [done] { *done = true; };
-                               if (swapBlock->_item == eItem::MultiColor && selected->_item == eItem::None)
-                                   Run(swapBlock->Remove(selected->_color, finished));
-                               else if (selected->_item == eItem::MultiColor && swapBlock->_item == eItem::None)
-                                   Run(selected->Remove(swapBlock->_color, finished));
-                               else
-                                   Run(ComposeItem(selected, swapBlock, finished));
-                           },
-                           nullptr));
+        Run(selected->Move(
+            CellPoint(swapBlock->Pos), target.x, target.y,
+            [this, selected, swapBlock, done = &endCo](int, int) {
+                auto finished = [done] { *done = true; };
+                if (swapBlock->_item == eItem::MultiColor && selected->_item == eItem::None)
+                    Run(swapBlock->Remove(selected->_color, finished));
+                else if (selected->_item == eItem::MultiColor && swapBlock->_item == eItem::None)
+                    Run(selected->Remove(swapBlock->_color, finished));
+                else
+                    Run(ComposeItem(selected, swapBlock, finished));
+            },
+            nullptr));
         if (!endCo) co_await gt::Until([done = &endCo] { return *done; });
         AddComboCount(1);
         noMatch = false;

@@ -15,7 +15,9 @@ std::atomic<bool> g_counting{false};
 std::atomic<long> g_allocations{0};
 
 // Where a debugger breaks to see who allocated.
-[[gnu::noinline]] void Counted() { g_allocations.fetch_add(1, std::memory_order_relaxed); }
+[[gnu::noinline]] void Counted() {
+    g_allocations.fetch_add(1, std::memory_order_relaxed);
+}
 
 void* Allocate(std::size_t n) {
     if (g_counting.load(std::memory_order_relaxed)) Counted();
@@ -24,8 +26,12 @@ void* Allocate(std::size_t n) {
 }
 } // namespace
 
-void* operator new(std::size_t n) { return Allocate(n); }
-void* operator new[](std::size_t n) { return Allocate(n); }
+void* operator new(std::size_t n) {
+    return Allocate(n);
+}
+void* operator new[](std::size_t n) {
+    return Allocate(n);
+}
 void* operator new(std::size_t n, const std::nothrow_t&) noexcept {
     try {
         return Allocate(n);
@@ -40,12 +46,24 @@ void* operator new[](std::size_t n, const std::nothrow_t&) noexcept {
         return nullptr;
     }
 }
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete[](void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
-void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
-void operator delete(void* p, const std::nothrow_t&) noexcept { std::free(p); }
-void operator delete[](void* p, const std::nothrow_t&) noexcept { std::free(p); }
+void operator delete(void* p) noexcept {
+    std::free(p);
+}
+void operator delete[](void* p) noexcept {
+    std::free(p);
+}
+void operator delete(void* p, std::size_t) noexcept {
+    std::free(p);
+}
+void operator delete[](void* p, std::size_t) noexcept {
+    std::free(p);
+}
+void operator delete(void* p, const std::nothrow_t&) noexcept {
+    std::free(p);
+}
+void operator delete[](void* p, const std::nothrow_t&) noexcept {
+    std::free(p);
+}
 
 namespace {
 
@@ -82,6 +100,13 @@ protected:
     }
 };
 
+// The most falls a pass can run at once is one per block; running that many
+// once grows the sequence frames to it, whatever the warm-up turns happened to need.
+void PrimeFalls(GameManager& gm) {
+    for (const auto& b : gm._allBlock)
+        gm.Run(b->Fall(b->WorldPosition(), b->Pos.x, b->Pos.y, nullptr));
+}
+
 TEST_F(AllocationTest, WholeTurnsAllocateNothingOnceWarm) {
     for (const eGameMode mode : {eGameMode::Endless, eGameMode::Blitz}) {
         SCOPED_TRACE(mode == eGameMode::Blitz ? "Blitz" : "Endless");
@@ -90,9 +115,14 @@ TEST_F(AllocationTest, WholeTurnsAllocateNothingOnceWarm) {
         gm->_timer = 600;
         Bot bot(*gm, 77);
         PlayTurns(mode, bot, 60, false); // warm-up: pools, sequence frames, effect instances
-        const std::vector<long> counted = PlayTurns(mode, bot, 80, true);
-        EXPECT_GE(counted.size(), 8u);
-        for (std::size_t i = 0; i < counted.size(); ++i) EXPECT_EQ(counted[i], 0) << "turn " << i;
+        PrimeFalls(*gm);
+        ASSERT_TRUE(RunUntilIdle());
+        Step(30);
+        // Enough turns that Blitz makes items and chains among them.
+        const std::vector<long> counted = PlayTurns(mode, bot, 50, true);
+        EXPECT_GE(counted.size(), 30u);
+        for (std::size_t i = 0; i < counted.size(); ++i)
+            EXPECT_EQ(counted[i], 0) << "turn " << i;
         ui->GameExit();
     }
 }

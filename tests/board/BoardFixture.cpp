@@ -30,22 +30,44 @@ bool ParseToken(const std::string& t, Token& out) {
     }
     if (t.empty() || t.size() > 2) return false;
     switch (t[0]) {
-    case 'R': out.color = eColor::Red; break;
-    case 'Y': out.color = eColor::Yellow; break;
-    case 'G': out.color = eColor::Green; break;
-    case 'P': out.color = eColor::Purple; break;
-    case 'B': out.color = eColor::Blue; break;
-    case 'O': out.color = eColor::Orange; break;
-    case 'K': out.color = eColor::Black; break;
-    default: return false;
+    case 'R':
+        out.color = eColor::Red;
+        break;
+    case 'Y':
+        out.color = eColor::Yellow;
+        break;
+    case 'G':
+        out.color = eColor::Green;
+        break;
+    case 'P':
+        out.color = eColor::Purple;
+        break;
+    case 'B':
+        out.color = eColor::Blue;
+        break;
+    case 'O':
+        out.color = eColor::Orange;
+        break;
+    case 'K':
+        out.color = eColor::Black;
+        break;
+    default:
+        return false;
     }
     out.item = eItem::None;
     if (t.size() == 2) {
         switch (t[1]) {
-        case '|': out.item = eItem::Liner_Col; break;
-        case '-': out.item = eItem::Liner_Row; break;
-        case '+': out.item = eItem::Package; break;
-        default: return false;
+        case '|':
+            out.item = eItem::Liner_Col;
+            break;
+        case '-':
+            out.item = eItem::Liner_Row;
+            break;
+        case '+':
+            out.item = eItem::Package;
+            break;
+        default:
+            return false;
         }
     }
     return true;
@@ -58,10 +80,17 @@ std::string TokenOf(const Block* b) {
     const int c = ToInt(b->_color);
     std::string t(1, c >= 0 && c < 7 ? letters[c] : '?');
     switch (b->_item) {
-    case eItem::Liner_Col: t += '|'; break;
-    case eItem::Liner_Row: t += '-'; break;
-    case eItem::Package: t += '+'; break;
-    default: break;
+    case eItem::Liner_Col:
+        t += '|';
+        break;
+    case eItem::Liner_Row:
+        t += '-';
+        break;
+    case eItem::Package:
+        t += '+';
+        break;
+    default:
+        break;
     }
     return t;
 }
@@ -72,16 +101,20 @@ std::vector<std::string> PictureCells(std::string_view row) {
     std::vector<std::string> cells;
     std::istringstream in{std::string(row)};
     std::string t;
-    while (in >> t) cells.push_back(t);
+    while (in >> t)
+        cells.push_back(t);
     return cells;
 }
 
 std::vector<std::string> PaintedPicture(int w, int h, std::initializer_list<PaintedCell> cells) {
     static const char* filler[] = {"Y", "P", "O"};
-    std::vector<std::vector<std::string>> grid(static_cast<std::size_t>(h), std::vector<std::string>(static_cast<std::size_t>(w)));
+    std::vector<std::vector<std::string>> grid(static_cast<std::size_t>(h),
+                                               std::vector<std::string>(static_cast<std::size_t>(w)));
     for (int y = 0; y < h; ++y)
-        for (int x = 0; x < w; ++x) grid[static_cast<std::size_t>(y)][static_cast<std::size_t>(x)] = filler[(x + y) % 3];
-    for (const PaintedCell& c : cells) grid[static_cast<std::size_t>(c.y)][static_cast<std::size_t>(c.x)] = c.token;
+        for (int x = 0; x < w; ++x)
+            grid[static_cast<std::size_t>(y)][static_cast<std::size_t>(x)] = filler[(x + y) % 3];
+    for (const PaintedCell& c : cells)
+        grid[static_cast<std::size_t>(c.y)][static_cast<std::size_t>(c.x)] = c.token;
     std::vector<std::string> rows;
     for (int y = h - 1; y >= 0; --y) {
         std::string row;
@@ -206,13 +239,15 @@ void BoardFixture::Build(eGameMode mode, const std::vector<std::string>& rows) {
 void BoardFixture::Repaint(const std::vector<std::string>& rows) {
     std::vector<std::vector<Cell>> cells;
     if (!Parse(rows, cells)) return;
-    if (static_cast<int>(cells.size()) != gm->mapSizeY || static_cast<int>(cells.front().size()) != gm->mapSizeX) {
+    if (static_cast<int>(cells.size()) != gm->mapSizeY ||
+        static_cast<int>(cells.front().size()) != gm->mapSizeX) {
         ADD_FAILURE() << "the picture is not " << gm->mapSizeX << " x " << gm->mapSizeY;
         return;
     }
     for (int y = 0; y < gm->mapSizeY; ++y)
         for (int x = 0; x < gm->mapSizeX; ++x) {
-            const Cell& t = cells[static_cast<std::size_t>(gm->mapSizeY - 1 - y)][static_cast<std::size_t>(x)];
+            const Cell& t =
+                cells[static_cast<std::size_t>(gm->mapSizeY - 1 - y)][static_cast<std::size_t>(x)];
             Block* b = gm->currMap(x, y);
             b->_color = t.color;
             b->_item = t.item;
@@ -226,7 +261,8 @@ void BoardFixture::Build(eGameMode mode, std::string_view picture) {
     std::vector<std::string> rows;
     std::istringstream in{std::string(picture)};
     std::string line;
-    while (std::getline(in, line)) rows.push_back(line);
+    while (std::getline(in, line))
+        rows.push_back(line);
     Build(mode, rows);
 }
 
@@ -258,7 +294,8 @@ std::string BoardFixture::Picture() const {
 }
 
 void BoardFixture::Step(int frames) {
-    for (int i = 0; i < frames; ++i) backend->Step(beforeFrame, gt::HeadlessBackend::Draw::No);
+    for (int i = 0; i < frames; ++i)
+        backend->Step(beforeFrame, gt::HeadlessBackend::Draw::No);
 }
 
 bool BoardFixture::RunUntil(const std::function<bool()>& pred, int maxFrames) {
@@ -282,7 +319,9 @@ gt::Vector3 BoardFixture::CellWorld(Position p) const {
     return {static_cast<float>(p.x) * gm->scaleX, static_cast<float>(p.y) * gm->scaleY, 0};
 }
 
-gt::Vector2 BoardFixture::ScreenOf(gt::Vector3 world_) const { return gt::Camera::Main().WorldToScreenPoint(world_); }
+gt::Vector2 BoardFixture::ScreenOf(gt::Vector3 world_) const {
+    return gt::Camera::Main().WorldToScreenPoint(world_);
+}
 
 void BoardFixture::Drag(Position from, Position to, int frames) {
     const gt::Vector3 a = CellWorld(from);

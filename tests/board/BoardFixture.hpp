@@ -130,7 +130,9 @@ private:
 };
 
 // Cells print as (x,y) in test messages.
-inline void PrintTo(const Position& p, std::ostream* os) { *os << '(' << p.x << ',' << p.y << ')'; }
+inline void PrintTo(const Position& p, std::ostream* os) {
+    *os << '(' << p.x << ',' << p.y << ')';
+}
 
 // Splits a picture row into its cell tokens.
 std::vector<std::string> PictureCells(std::string_view row);

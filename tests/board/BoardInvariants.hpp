@@ -22,7 +22,8 @@ inline ::testing::AssertionResult BoardInvariantsHold(const GameManager& gm) {
     };
 
     const int w = gm.mapSizeX, h = gm.mapSizeY;
-    if (gm.currMap.SizeX() != w || gm.currMap.SizeY() != h) fault("grid is ", gm.currMap.SizeX(), "x", gm.currMap.SizeY());
+    if (gm.currMap.SizeX() != w || gm.currMap.SizeY() != h)
+        fault("grid is ", gm.currMap.SizeX(), "x", gm.currMap.SizeY());
     if (static_cast<int>(gm._allBlock.size()) != 2 * w * h)
         fault("the game owns ", gm._allBlock.size(), " blocks, not ", 2 * w * h);
 
@@ -45,10 +46,13 @@ inline ::testing::AssertionResult BoardInvariantsHold(const GameManager& gm) {
             }
             ++inGrid[b];
             if (b->CheckRemove()) fault("cell (", x, ",", y, ") holds a hidden block");
-            if (!b->_sprRenderer || !b->_sprRenderer->ActiveSelf()) fault("cell (", x, ",", y, ") block is not drawn");
-            if (!(b->Pos == Position(x, y))) fault("cell (", x, ",", y, ") block thinks it is at (", b->Pos.x, ",", b->Pos.y, ")");
+            if (!b->_sprRenderer || !b->_sprRenderer->ActiveSelf())
+                fault("cell (", x, ",", y, ") block is not drawn");
+            if (!(b->Pos == Position(x, y)))
+                fault("cell (", x, ",", y, ") block thinks it is at (", b->Pos.x, ",", b->Pos.y, ")");
             const gt::Vector3 p = b->WorldPosition();
-            const float dx = p.x - static_cast<float>(x) * gm.scaleX, dy = p.y - static_cast<float>(y) * gm.scaleY;
+            const float dx = p.x - static_cast<float>(x) * gm.scaleX,
+                        dy = p.y - static_cast<float>(y) * gm.scaleY;
             if (std::abs(dx) > 0.25f || std::abs(dy) > 0.25f)
                 fault("cell (", x, ",", y, ") block is drawn at (", p.x, ",", p.y, ")");
         }
@@ -75,8 +79,10 @@ inline ::testing::AssertionResult BoardInvariantsHold(const GameManager& gm) {
         const int g = inGrid[b], q = inQueue[b];
         if (g > 1) fault("a block stands in ", g, " cells");
         if (q > 1) fault("a block waits in ", q, " queue places");
-        if (b->CheckRemove() && q != 1) fault("a hidden block at (", b->Pos.x, ",", b->Pos.y, ") is in ", q, " queues");
-        if (!b->CheckRemove() && g != 1) fault("a visible block at (", b->Pos.x, ",", b->Pos.y, ") is in ", g, " cells");
+        if (b->CheckRemove() && q != 1)
+            fault("a hidden block at (", b->Pos.x, ",", b->Pos.y, ") is in ", q, " queues");
+        if (!b->CheckRemove() && g != 1)
+            fault("a visible block at (", b->Pos.x, ",", b->Pos.y, ") is in ", g, " cells");
     }
 
     if (faults == 0) return ::testing::AssertionSuccess();

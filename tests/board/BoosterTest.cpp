@@ -12,7 +12,8 @@ protected:
     int EmptyCells() const {
         int n = 0;
         for (int x = 0; x < gm->mapSizeX; ++x)
-            for (int y = 0; y < gm->mapSizeY; ++y) n += At(x, y) == nullptr;
+            for (int y = 0; y < gm->mapSizeY; ++y)
+                n += At(x, y) == nullptr;
         return n;
     }
     // Arms the bomb as the HUD toggle does and presses `cell`; returns once the
@@ -64,7 +65,8 @@ INSTANTIATE_TEST_SUITE_P(Cells, BombArea,
                          ::testing::Values(AreaCase{{0, 0}, 4}, AreaCase{{5, 7}, 4}, AreaCase{{0, 4}, 6},
                                            AreaCase{{3, 4}, 9}),
                          [](const auto& info) {
-                             return "At" + std::to_string(info.param.cell.x) + "_" + std::to_string(info.param.cell.y);
+                             return "At" + std::to_string(info.param.cell.x) + "_" +
+                                    std::to_string(info.param.cell.y);
                          });
 
 TEST_F(BoosterTest, BombOnAnItemFiresTheItemFirst) {

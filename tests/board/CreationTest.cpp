@@ -18,8 +18,10 @@ protected:
         for (int x = 0; x < gm->mapSizeX; ++x)
             for (int y = 0; y < gm->mapSizeY; ++y) {
                 int row = 1, col = 1;
-                while (x + row < gm->mapSizeX && At(x + row, y)->_color == At(x, y)->_color) ++row;
-                while (y + col < gm->mapSizeY && At(x, y + col)->_color == At(x, y)->_color) ++col;
+                while (x + row < gm->mapSizeX && At(x + row, y)->_color == At(x, y)->_color)
+                    ++row;
+                while (y + col < gm->mapSizeY && At(x, y + col)->_color == At(x, y)->_color)
+                    ++col;
                 best = std::max({best, row, col});
             }
         return best;
@@ -47,7 +49,8 @@ TEST_P(CreationByMode, DealsTheModesBoardWithoutLinesAndWithAMove) {
         EXPECT_LE(LongestRun(), 2) << "seed " << seed << "\n" << Picture();
         EXPECT_TRUE(gm->FindPossibleMatch()) << "seed " << seed;
         for (int x = 0; x < c.w; ++x)
-            for (int y = 0; y < c.h; ++y) seen.insert(At(x, y)->_color);
+            for (int y = 0; y < c.h; ++y)
+                seen.insert(At(x, y)->_color);
         EXPECT_TRUE(Invariants());
     }
     EXPECT_EQ(static_cast<int>(seen.size()), c.colours);
@@ -58,7 +61,9 @@ TEST_P(CreationByMode, DealsTheModesBoardWithoutLinesAndWithAMove) {
 INSTANTIATE_TEST_SUITE_P(Modes, CreationByMode,
                          ::testing::Values(ModeCase{eGameMode::Blitz, 8, 8, 6, 128},
                                            ModeCase{eGameMode::Endless, 6, 8, 7, 96}),
-                         [](const auto& info) { return info.param.mode == eGameMode::Blitz ? "Blitz" : "Endless"; });
+                         [](const auto& info) {
+                             return info.param.mode == eGameMode::Blitz ? "Blitz" : "Endless";
+                         });
 
 TEST_F(CreationTest, ReserveBlocksWaitHiddenAboveTheirColumn) {
     gm->GameStart(eGameMode::Endless);
@@ -73,7 +78,8 @@ TEST_F(CreationTest, ReserveBlocksWaitHiddenAboveTheirColumn) {
             EXPECT_TRUE(b->CheckRemove());
             EXPECT_FALSE(b->_sprRenderer->ActiveSelf());
             EXPECT_EQ(b->Pos, Position(x, gm->mapSizeY));
-            EXPECT_EQ(b->WorldPosition(), gt::Vector3(static_cast<float>(x), static_cast<float>(gm->mapSizeY), 0));
+            EXPECT_EQ(b->WorldPosition(),
+                      gt::Vector3(static_cast<float>(x), static_cast<float>(gm->mapSizeY), 0));
             EXPECT_GE(ToInt(b->_color), 0);
         }
     }
@@ -130,7 +136,8 @@ TEST_F(CreationTest, ChangeExceptColorAvoidsTheListAndLeavesAnEmptyListAlone) {
         EXPECT_TRUE(b->_color == eColor::Blue || b->_color == eColor::Orange) << ToInt(b->_color);
         EXPECT_EQ(b->state, eBlockState::Idle);
         EXPECT_EQ(b->_item, eItem::Liner_Col);
-        EXPECT_EQ(b->_sprRenderer->sprite->sprite->name, fmt::format("item_{:02}_Liner_Col", ToInt(b->_color)));
+        EXPECT_EQ(b->_sprRenderer->sprite->sprite->name,
+                  fmt::format("item_{:02}_Liner_Col", ToInt(b->_color)));
     }
 }
 

@@ -10,13 +10,15 @@ class DetectionTest : public BoardFixture {
 protected:
     std::vector<Position> Cells(const BlockSet& set) const {
         std::vector<Position> out;
-        for (const Block* b : set) out.push_back(b->Pos);
+        for (const Block* b : set)
+            out.push_back(b->Pos);
         return out;
     }
 };
 
 TEST_F(DetectionTest, RowOfFiveGivesEveryBlockFourOnItsRow) {
-    Build(eGameMode::Endless, PaintedPicture(6, 6, {{0, 2, "R"}, {1, 2, "R"}, {2, 2, "R"}, {3, 2, "R"}, {4, 2, "R"}}));
+    Build(eGameMode::Endless,
+          PaintedPicture(6, 6, {{0, 2, "R"}, {1, 2, "R"}, {2, 2, "R"}, {3, 2, "R"}, {4, 2, "R"}}));
     for (int x = 0; x < 5; ++x) {
         BlockSet set;
         gm->CheckMatch(At(x, 2), set);
@@ -33,7 +35,8 @@ TEST_F(DetectionTest, RowOfFiveGivesEveryBlockFourOnItsRow) {
 
 TEST_F(DetectionTest, CornerShapeScannedFromTheFarEndIsOneGroup) {
     // A row of three crossing a column of three at (0, 0).
-    Build(eGameMode::Blitz, PaintedPicture(6, 6, {{0, 0, "R"}, {1, 0, "R"}, {2, 0, "R"}, {0, 1, "R"}, {0, 2, "R"}}));
+    Build(eGameMode::Blitz,
+          PaintedPicture(6, 6, {{0, 0, "R"}, {1, 0, "R"}, {2, 0, "R"}, {0, 1, "R"}, {0, 2, "R"}}));
     Match swapGroup;
     gm->BuildGroup(At(2, 0), swapGroup, GameManager::GroupVariant::SwapTurn);
     EXPECT_EQ(swapGroup.MasterBlock, At(2, 0));
@@ -45,7 +48,8 @@ TEST_F(DetectionTest, CornerShapeScannedFromTheFarEndIsOneGroup) {
 
     Match checkGroup;
     gm->BuildGroup(At(2, 0), checkGroup, GameManager::GroupVariant::BoardCheck);
-    EXPECT_EQ(Cells(checkGroup.MatchBlockLst), (std::vector<Position>{{2, 0}, {1, 0}, {0, 0}, {0, 1}, {0, 2}}))
+    EXPECT_EQ(Cells(checkGroup.MatchBlockLst),
+              (std::vector<Position>{{2, 0}, {1, 0}, {0, 0}, {0, 1}, {0, 2}}))
         << "the board check puts the master first";
 }
 
@@ -72,7 +76,9 @@ TEST_F(DetectionTest, CornerTripleCountsAtMostOnePerAxis) {
 
 TEST_F(DetectionTest, EmptyCellEdgesAndColourRemovers) {
     Build(eGameMode::Blitz,
-          PaintedPicture(5, 5, {{0, 0, "B"}, {1, 0, "B"}, {4, 4, "B"}, {4, 3, "B"}, {2, 2, "**"}, {3, 2, "**"}, {2, 3, "B"}}));
+          PaintedPicture(
+              5, 5,
+              {{0, 0, "B"}, {1, 0, "B"}, {4, 4, "B"}, {4, 3, "B"}, {2, 2, "**"}, {3, 2, "**"}, {2, 3, "B"}}));
     // A block whose cell has been emptied finds nothing.
     Block* gone = At(1, 0);
     gm->currMap(1, 0) = nullptr;

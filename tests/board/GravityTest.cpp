@@ -28,7 +28,8 @@ protected:
 TEST_F(GravityTest, OneGapAtTheBottomPullsTheColumnDownBottomFirstThenDropsAFreshBlock) {
     Build(eGameMode::Endless, PaintedPicture(6, 8, {}));
     std::vector<Block*> column;
-    for (int y = 0; y < 8; ++y) column.push_back(At(2, y));
+    for (int y = 0; y < 8; ++y)
+        column.push_back(At(2, y));
     SpawnPos* spawn = gm->spawnPos[2];
     Block* oldestReserve = spawn->spawnQueue.At(0);
     RemovePlain(2, 0);
@@ -38,15 +39,20 @@ TEST_F(GravityTest, OneGapAtTheBottomPullsTheColumnDownBottomFirstThenDropsAFres
     // The frame each block leaves its cell.
     std::map<Block*, std::uint64_t> left;
     const gt::SeqHandle line = gm->Run(gm->FallingOneLine(2));
-    ASSERT_TRUE(RunUntil([&] {
-        for (int y = 1; y < 8; ++y)
-            if (!left.count(column[static_cast<std::size_t>(y)]) && At(2, y) != column[static_cast<std::size_t>(y)])
-                left[column[static_cast<std::size_t>(y)]] = backend->FrameIndex();
-        return line.IsDone();
-    }, 120));
+    ASSERT_TRUE(RunUntil(
+        [&] {
+            for (int y = 1; y < 8; ++y)
+                if (!left.count(column[static_cast<std::size_t>(y)]) &&
+                    At(2, y) != column[static_cast<std::size_t>(y)])
+                    left[column[static_cast<std::size_t>(y)]] = backend->FrameIndex();
+            return line.IsDone();
+        },
+        120));
     for (int y = 2; y < 8; ++y)
-        EXPECT_GT(left[column[static_cast<std::size_t>(y)]], left[column[static_cast<std::size_t>(y - 1)]]) << y;
-    for (int y = 0; y < 7; ++y) EXPECT_EQ(At(2, y), column[static_cast<std::size_t>(y + 1)]) << y;
+        EXPECT_GT(left[column[static_cast<std::size_t>(y)]], left[column[static_cast<std::size_t>(y - 1)]])
+            << y;
+    for (int y = 0; y < 7; ++y)
+        EXPECT_EQ(At(2, y), column[static_cast<std::size_t>(y + 1)]) << y;
     EXPECT_EQ(At(2, 7), oldestReserve) << "the oldest reserve block drops in";
     EXPECT_EQ(oldestReserve->Pos, Position(2, 7));
     EXPECT_FALSE(oldestReserve->CheckRemove());
@@ -58,15 +64,19 @@ TEST_F(GravityTest, OneGapAtTheBottomPullsTheColumnDownBottomFirstThenDropsAFres
 
 TEST_F(GravityTest, AnEmptiedColumnRefillsBottomFirstOneBlockPerSpawnDelay) {
     Build(eGameMode::Blitz, PaintedPicture(8, 8, {}));
-    for (int y = 0; y < 8; ++y) RemovePlain(3, y);
+    for (int y = 0; y < 8; ++y)
+        RemovePlain(3, y);
     const double start = gt::Frame::Time();
     std::vector<double> filled(8, -1);
     const gt::SeqHandle line = gm->Run(gm->FallingOneLine(3));
-    ASSERT_TRUE(RunUntil([&] {
-        for (int y = 0; y < 8; ++y)
-            if (filled[static_cast<std::size_t>(y)] < 0 && At(3, y)) filled[static_cast<std::size_t>(y)] = gt::Frame::Time() - start;
-        return line.IsDone();
-    }, 600));
+    ASSERT_TRUE(RunUntil(
+        [&] {
+            for (int y = 0; y < 8; ++y)
+                if (filled[static_cast<std::size_t>(y)] < 0 && At(3, y))
+                    filled[static_cast<std::size_t>(y)] = gt::Frame::Time() - start;
+            return line.IsDone();
+        },
+        600));
     const double frame = 1.0 / 60.0;
     // Cell y's block leaves the spawn point after (y + 1) spawn delays and falls
     // 8 - y cells at 0.06 s a cell, at most 0.35 s: the bottom one is clamped.
@@ -106,8 +116,10 @@ TEST_F(GravityTest, FallTakesTimerMinPerCellClampedToTimerMaxAndEndsOnItsCell) {
 
 TEST_F(GravityTest, DropSoundsAlternateAfterTheFirstPass) {
     Build(eGameMode::Endless, PaintedPicture(6, 8, {}));
-    for (int pass = 0; pass < 4; ++pass) gm->PlayDropSound(pass);
-    EXPECT_EQ(sounds, (std::vector<eSoundName>{eSoundName::Drop, eSoundName::Drop4, eSoundName::Drop3, eSoundName::Drop4}));
+    for (int pass = 0; pass < 4; ++pass)
+        gm->PlayDropSound(pass);
+    EXPECT_EQ(sounds, (std::vector<eSoundName>{eSoundName::Drop, eSoundName::Drop4, eSoundName::Drop3,
+                                               eSoundName::Drop4}));
 }
 
 TEST_F(GravityTest, AFullBoardStillPlaysAPassWaitsAndChecksOnce) {
@@ -126,7 +138,9 @@ TEST_F(GravityTest, AFullBoardStillPlaysAPassWaitsAndChecksOnce) {
 TEST_F(GravityTest, ChainReactionCountsCombosAndCommitsTheScoreAtTheEnd) {
     // Dragging the red at (1,2) left makes a column of red at x = 0; the green
     // at (0,3) then falls to (0,0) beside the greens at (1,0), (2,0).
-    Build(eGameMode::Endless, PaintedPicture(6, 8, {{0, 0, "R"}, {0, 1, "R"}, {1, 2, "R"}, {0, 3, "G"}, {1, 0, "G"}, {2, 0, "G"}}));
+    Build(
+        eGameMode::Endless,
+        PaintedPicture(6, 8, {{0, 0, "R"}, {0, 1, "R"}, {1, 2, "R"}, {0, 3, "G"}, {1, 0, "G"}, {2, 0, "G"}}));
     int maxCombo = 0;
     int passes = 0;
     beforeFrame = [&] { maxCombo = std::max(maxCombo, data->Combo()); };
@@ -145,7 +159,8 @@ TEST_F(GravityTest, ChainReactionCountsCombosAndCommitsTheScoreAtTheEnd) {
     EXPECT_EQ(gm->_scoreTemp, 0);
     EXPECT_EQ(data->MoveCount(), 1);
     for (int x = 0; x < 6; ++x)
-        for (int y = 0; y < 8; ++y) EXPECT_EQ(At(x, y)->state, eBlockState::Idle);
+        for (int y = 0; y < 8; ++y)
+            EXPECT_EQ(At(x, y)->state, eBlockState::Idle);
     Step(30);
     EXPECT_TRUE(Invariants());
 }

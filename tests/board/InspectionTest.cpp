@@ -16,7 +16,8 @@ class InspectionTest : public BoardFixture {
 protected:
     Cells HintCells() const {
         Cells out;
-        for (const Block* b : gm->hintCombine) out.insert(b->Pos);
+        for (const Block* b : gm->hintCombine)
+            out.insert(b->Pos);
         return out;
     }
     int LongestRun() const {
@@ -24,8 +25,10 @@ protected:
         for (int x = 0; x < gm->mapSizeX; ++x)
             for (int y = 0; y < gm->mapSizeY; ++y) {
                 int row = 1, col = 1;
-                while (x + row < gm->mapSizeX && At(x + row, y)->_color == At(x, y)->_color) ++row;
-                while (y + col < gm->mapSizeY && At(x, y + col)->_color == At(x, y)->_color) ++col;
+                while (x + row < gm->mapSizeX && At(x + row, y)->_color == At(x, y)->_color)
+                    ++row;
+                while (y + col < gm->mapSizeY && At(x, y + col)->_color == At(x, y)->_color)
+                    ++col;
                 best = std::max({best, row, col});
             }
         return best;
@@ -54,7 +57,8 @@ TEST_F(InspectionTest, EndlessCountsEveryCellWithAMoveAndShowsIt) {
     EXPECT_EQ(gm->_matchCnt, 0);
 
     // Two moves: (2,0) between reds, and (3,6) below two blues.
-    Repaint(PaintedPicture(6, 8, {{0, 0, "R"}, {1, 0, "R"}, {3, 0, "R"}, {3, 7, "B"}, {2, 6, "B"}, {4, 6, "B"}}));
+    Repaint(
+        PaintedPicture(6, 8, {{0, 0, "R"}, {1, 0, "R"}, {3, 0, "R"}, {3, 7, "B"}, {2, 6, "B"}, {4, 6, "B"}}));
     gm->hintCombine.clear();
     EXPECT_TRUE(gm->FindPossibleMatch());
     EXPECT_EQ(gm->_matchCnt, 2);
@@ -62,7 +66,8 @@ TEST_F(InspectionTest, EndlessCountsEveryCellWithAMoveAndShowsIt) {
     EXPECT_EQ(HintCells(), (Cells{{1, 0}, {0, 0}, {3, 0}})) << "the first move found is the hint";
 
     // Items are not looked at once a colour move exists.
-    Repaint(PaintedPicture(6, 8, {{0, 0, "R"}, {1, 0, "R"}, {3, 0, "R"}, {4, 4, "**"}, {2, 4, "Y|"}, {2, 5, "P-"}}));
+    Repaint(PaintedPicture(
+        6, 8, {{0, 0, "R"}, {1, 0, "R"}, {3, 0, "R"}, {4, 4, "**"}, {2, 4, "Y|"}, {2, 5, "P-"}}));
     gm->hintCombine.clear();
     EXPECT_TRUE(gm->FindPossibleMatch());
     EXPECT_EQ(gm->_matchCnt, 1);
@@ -151,7 +156,8 @@ TEST_F(InspectionTest, EndlessWithoutMovesJustWaitsInNoMatch) {
 
 TEST_F(InspectionTest, StillBoardCheckReportsNoMatchAfterOneFrameAndPraisesACombo) {
     Build(eGameMode::Endless, PaintedPicture(6, 8, {}));
-    for (int x = 0; x < 6; ++x) At(x, 3)->state = eBlockState::Move;
+    for (int x = 0; x < 6; ++x)
+        At(x, 3)->state = eBlockState::Move;
     data->SetCombo(3);
     int reports = 0;
     bool result = false;
@@ -164,18 +170,23 @@ TEST_F(InspectionTest, StillBoardCheckReportsNoMatchAfterOneFrameAndPraisesAComb
     EXPECT_EQ(reports, 1);
     EXPECT_TRUE(result);
     EXPECT_TRUE(hud->Praise().node->ActiveSelf()) << "a turn of three combos is praised";
-    for (int x = 0; x < 6; ++x) EXPECT_EQ(At(x, 3)->state, eBlockState::Idle);
+    for (int x = 0; x < 6; ++x)
+        EXPECT_EQ(At(x, 3)->state, eBlockState::Idle);
 }
 
 TEST_F(InspectionTest, BoardCheckResolvesEveryLineAtOnceAndCountsEachGroup) {
-    Build(eGameMode::Endless, PaintedPicture(6, 8, {{0, 0, "R"}, {1, 0, "R"}, {2, 0, "R"}, {5, 5, "G"}, {5, 6, "G"}, {5, 7, "G"}}));
+    Build(
+        eGameMode::Endless,
+        PaintedPicture(6, 8, {{0, 0, "R"}, {1, 0, "R"}, {2, 0, "R"}, {5, 5, "G"}, {5, 6, "G"}, {5, 7, "G"}}));
     bool result = true;
     gm->Run(gm->AllInspectNoMatch([&](bool noMatch) { result = noMatch; }));
     Step();
     EXPECT_FALSE(result);
     EXPECT_EQ(data->Combo(), 2);
-    for (int x = 0; x < 3; ++x) EXPECT_EQ(At(x, 0), nullptr);
-    for (int y = 5; y < 8; ++y) EXPECT_EQ(At(5, y), nullptr);
+    for (int x = 0; x < 3; ++x)
+        EXPECT_EQ(At(x, 0), nullptr);
+    for (int y = 5; y < 8; ++y)
+        EXPECT_EQ(At(5, y), nullptr);
 }
 
 } // namespace

@@ -86,7 +86,9 @@ TEST_P(GameStartByMode, AppliesTheModeAndOpensInputAfterTheReadyPhase) {
 INSTANTIATE_TEST_SUITE_P(Modes, GameStartByMode,
                          ::testing::Values(StartCase{eGameMode::Blitz, 8, 8, 6, true},
                                            StartCase{eGameMode::Endless, 6, 8, 7, false}),
-                         [](const auto& info) { return info.param.mode == eGameMode::Blitz ? "Blitz" : "Endless"; });
+                         [](const auto& info) {
+                             return info.param.mode == eGameMode::Blitz ? "Blitz" : "Endless";
+                         });
 
 TEST_F(LifecycleTest, CameraSizeTruncatesRowsPerWidthBeforeHalving) {
     const int w = gt::Screen::width, h = gt::Screen::height;
@@ -157,7 +159,8 @@ TEST_F(LifecycleTest, EndlessUsesTheBombOnNoMatchThenEndsWithoutOne) {
     Repaint(PaintedPicture(6, 8, {}));
     gm->FindMatchSystem();
     ASSERT_EQ(gm->_state, eState::NoMatch);
-    ASSERT_TRUE(RunUntil([this] { return gm->_currBooster == eBooster::Bomb; }, 600)) << "the bomb is offered and armed";
+    ASSERT_TRUE(RunUntil([this] { return gm->_currBooster == eBooster::Bomb; }, 600))
+        << "the bomb is offered and armed";
     EXPECT_TRUE(hud->endless->ToggleIsOn());
     EXPECT_FALSE(gm->isGameEnd);
     Tap({2, 4});
@@ -190,7 +193,8 @@ TEST_F(LifecycleTest, ExitDuringATurnStopsEverythingAndRemovesTheBoard) {
     EXPECT_TRUE(gm->hintCombine.empty());
     EXPECT_EQ(gm->_currSelectBlock, nullptr);
     for (int x = 0; x < gm->currMap.SizeX(); ++x)
-        for (int y = 0; y < gm->currMap.SizeY(); ++y) EXPECT_EQ(gm->currMap(x, y), nullptr);
+        for (int y = 0; y < gm->currMap.SizeY(); ++y)
+            EXPECT_EQ(gm->currMap(x, y), nullptr);
     EXPECT_FALSE(blitz->_isEnter);
     EXPECT_EQ(blitz->_stackIdx, 0);
     Step(120); // nothing of the old game may run on

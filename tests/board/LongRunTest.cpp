@@ -9,6 +9,13 @@ namespace {
 
 class LongRunTest : public BoardFixture {
 protected:
+    // At 30 frames a second, as a slow phone plays, and half the frames to simulate.
+    Options FixtureOptions() const override {
+        Options o;
+        o.step = 1.0f / 30.0f;
+        return o;
+    }
+
     struct Totals {
         int games = 0, turns = 0, checks = 0, capped = 0, hintSwaps = 0;
         long long frames = 0;
@@ -23,7 +30,7 @@ protected:
         beforeFrame = [&bot] { bot.BeforeFrame(); };
         bool inTurn = false;
         long long frames = 0;
-        const long long frameCap = 60LL * 60 * 30; // half an hour of play: a stuck game
+        const long long frameCap = 30LL * 60 * 30; // half an hour of play: a stuck game
         while (!gm->GameOverDone()) {
             Step();
             ++frames;
@@ -33,15 +40,17 @@ protected:
             } else if (inTurn) {
                 inTurn = false;
                 ++t.checks;
-                ASSERT_TRUE(Invariants()) << ModeName(mode) << " seed " << seed << " after turn " << bot.Turns()
-                                          << "\n" << Picture();
+                ASSERT_TRUE(Invariants())
+                    << ModeName(mode) << " seed " << seed << " after turn " << bot.Turns() << "\n"
+                    << Picture();
             }
             if (bot.Turns() >= maxTurns && !busy && !gm->isGameEnd) {
                 ++t.capped;
                 break;
             }
             ASSERT_LT(frames, frameCap) << ModeName(mode) << " seed " << seed << " never ended; state "
-                                        << static_cast<int>(gm->_state) << "\n" << Picture();
+                                        << static_cast<int>(gm->_state) << "\n"
+                                        << Picture();
         }
         ASSERT_TRUE(Invariants()) << ModeName(mode) << " seed " << seed << " at the end";
         beforeFrame = {};
@@ -83,8 +92,9 @@ TEST_F(LongRunTest, BotPlaysManyEndlessGamesWithTheBoardIntactAfterEveryTurn) {
     EXPECT_EQ(t.games, GamesPerMode());
     EXPECT_GT(t.games - t.capped, 0) << "some games run out of moves and end by themselves";
     RecordProperty("turns", t.turns);
-    std::printf("Endless: %d games (%d stopped at 300 turns), %d turns (%d by the hint), %d checks, %lld frames\n",
-                t.games, t.capped, t.turns, t.hintSwaps, t.checks, t.frames);
+    std::printf(
+        "Endless: %d games (%d stopped at 300 turns), %d turns (%d by the hint), %d checks, %lld frames\n",
+        t.games, t.capped, t.turns, t.hintSwaps, t.checks, t.frames);
 }
 
 } // namespace

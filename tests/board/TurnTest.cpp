@@ -21,12 +21,14 @@ protected:
         BoardFixture::TearDown();
     }
     int Count(eSoundName n) const {
-        return static_cast<int>(std::count_if(sounds.begin(), sounds.end(), [n](const auto& s) { return s.first == n; }));
+        return static_cast<int>(
+            std::count_if(sounds.begin(), sounds.end(), [n](const auto& s) { return s.first == n; }));
     }
     std::vector<Block*> Snapshot() const {
         std::vector<Block*> out;
         for (int x = 0; x < gm->mapSizeX; ++x)
-            for (int y = 0; y < gm->mapSizeY; ++y) out.push_back(At(x, y));
+            for (int y = 0; y < gm->mapSizeY; ++y)
+                out.push_back(At(x, y));
         return out;
     }
     // Drags from the centre of `cell` 1.5 cells along `degrees` (the pointer's
@@ -70,17 +72,15 @@ TEST_P(DragDirection, PicksTheNeighbourInTheDragsSector) {
     EXPECT_EQ(At(3, 3), pressed) << "nothing lined up, so it slid back";
 }
 
-INSTANTIATE_TEST_SUITE_P(Sectors, DragDirection,
-                         ::testing::Values(DirectionCase{0, {4, 3}}, DirectionCase{29, {4, 3}},
-                                           DirectionCase{31, {3, 3}}, DirectionCase{45, {3, 3}},
-                                           DirectionCase{59, {3, 3}}, DirectionCase{61, {3, 4}},
-                                           DirectionCase{90, {3, 4}}, DirectionCase{119, {3, 4}},
-                                           DirectionCase{121, {3, 3}}, DirectionCase{151, {2, 3}},
-                                           DirectionCase{180, {2, 3}}, DirectionCase{209, {2, 3}},
-                                           DirectionCase{211, {3, 3}}, DirectionCase{241, {3, 2}},
-                                           DirectionCase{270, {3, 2}}, DirectionCase{299, {3, 2}},
-                                           DirectionCase{301, {3, 3}}, DirectionCase{331, {4, 3}}),
-                         [](const auto& info) { return "Deg" + std::to_string(static_cast<int>(info.param.degrees)); });
+INSTANTIATE_TEST_SUITE_P(
+    Sectors, DragDirection,
+    ::testing::Values(DirectionCase{0, {4, 3}}, DirectionCase{29, {4, 3}}, DirectionCase{31, {3, 3}},
+                      DirectionCase{45, {3, 3}}, DirectionCase{59, {3, 3}}, DirectionCase{61, {3, 4}},
+                      DirectionCase{90, {3, 4}}, DirectionCase{119, {3, 4}}, DirectionCase{121, {3, 3}},
+                      DirectionCase{151, {2, 3}}, DirectionCase{180, {2, 3}}, DirectionCase{209, {2, 3}},
+                      DirectionCase{211, {3, 3}}, DirectionCase{241, {3, 2}}, DirectionCase{270, {3, 2}},
+                      DirectionCase{299, {3, 2}}, DirectionCase{301, {3, 3}}, DirectionCase{331, {4, 3}}),
+    [](const auto& info) { return "Deg" + std::to_string(static_cast<int>(info.param.degrees)); });
 
 TEST_F(TurnTest, DragOfExactlyOneCellWaitsAndOneJustPastItSwapsWhileHeld) {
     // Eight columns: 80 pixels a cell on this screen, so one cell is exactly 1.0 again in the world.
@@ -133,7 +133,8 @@ TEST_F(TurnTest, SwapThatMatchesNothingBouncesThenSaysSoAndSlidesBack) {
     ASSERT_TRUE(RunUntil([&] { return At(2, 3) == pressed; }, 30));
     const std::uint64_t arrived = backend->FrameIndex();
     ASSERT_TRUE(RunUntil([&] { return Count(eSoundName::Wrong_match) > 0; }, 60));
-    const auto wrong = std::find_if(sounds.begin(), sounds.end(), [](const auto& s) { return s.first == eSoundName::Wrong_match; });
+    const auto wrong = std::find_if(sounds.begin(), sounds.end(),
+                                    [](const auto& s) { return s.first == eSoundName::Wrong_match; });
     // Both bounces last half the bounce curve (0.15 s, 9 frames) before the sound.
     EXPECT_GE(wrong->second - arrived, 8u);
     EXPECT_EQ(At(2, 3), pressed) << "still in the swapped cell when the sound plays";
@@ -169,13 +170,15 @@ TEST_F(TurnTest, SwapWhoseSecondGroupMatchesIsAMove) {
 TEST_F(TurnTest, SwapWhereBothGroupsMatchCountsTwoCombosBeforeTheFall) {
     // Swapping red (2,2) with blue (3,2): the red moves right next to the reds at
     // (4,2), (5,2) and the blue left next to the blues at (0,2), (1,2).
-    Build(eGameMode::Endless,
-          PaintedPicture(6, 8, {{0, 2, "B"}, {1, 2, "B"}, {2, 2, "R"}, {3, 2, "B"}, {4, 2, "R"}, {5, 2, "R"}}));
+    Build(
+        eGameMode::Endless,
+        PaintedPicture(6, 8, {{0, 2, "B"}, {1, 2, "B"}, {2, 2, "R"}, {3, 2, "B"}, {4, 2, "R"}, {5, 2, "R"}}));
     Drag({2, 2}, {3, 2});
     ASSERT_TRUE(RunUntil([this] { return gm->_state == eState::Falling; }, 60));
     EXPECT_EQ(data->Combo(), 2);
     EXPECT_EQ(gm->_scoreTemp, 310 + 620) << "the second group scores with one combo";
-    for (int x = 0; x < 6; ++x) EXPECT_EQ(At(x, 2), nullptr) << x;
+    for (int x = 0; x < 6; ++x)
+        EXPECT_EQ(At(x, 2), nullptr) << x;
     ASSERT_TRUE(RunUntilIdle());
     EXPECT_EQ(data->MoveCount(), 1);
     Step(30);
@@ -200,7 +203,8 @@ TEST_F(TurnTest, PlainBlockSwappedWithAColourRemoverTakesItsColourEitherWay) {
         // Every green went, nothing else.
         int empty = 0;
         for (int x = 0; x < 6; ++x)
-            for (int y = 0; y < 6; ++y) empty += At(x, y) == nullptr;
+            for (int y = 0; y < 6; ++y)
+                empty += At(x, y) == nullptr;
         EXPECT_EQ(empty, 4);
         EXPECT_EQ(At(0, 5), nullptr);
         EXPECT_EQ(At(5, 0), nullptr);
@@ -263,7 +267,8 @@ TEST_F(TurnTest, PressIsRefusedWithAPopupOpenOrOutsideIdleButTheHintClockRuns) {
     EXPECT_EQ(gm->_state, eState::Moving);
     EXPECT_FALSE(gm->_showingHint);
     EXPECT_FLOAT_EQ(gm->_hintTimer, 2.0f);
-    for (const Block* b : gm->hintCombine) EXPECT_EQ(b->node->localScale, gt::Vector3::One());
+    for (const Block* b : gm->hintCombine)
+        EXPECT_EQ(b->node->localScale, gt::Vector3::One());
     Release(CellWorld({4, 4}));
     Step();
     EXPECT_EQ(gm->_state, eState::Idle);
