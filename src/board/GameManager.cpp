@@ -42,6 +42,14 @@ Block* GameManager::BlockAtScreenPoint(gt::Vector2 screen, gt::Vector3* worldOut
     return nullptr;
 }
 
+// Once the Blitz clock has run out, the end watcher only waits for the board to
+// settle; a press in the frame the last turn ends would otherwise start another
+// turn before the watcher sees the idle board, and a quick player could keep the
+// game going for ever.
+bool GameManager::BlitzTimeUp() const {
+    return _blitzTimeUp;
+}
+
 void GameManager::Update() {
     if (isGameEnd) return;
 
@@ -51,7 +59,7 @@ void GameManager::Update() {
                 Run(UseBooster(block));
             ShowHint(false);
         }
-    } else if (_currBooster == eBooster::None && _state == eState::Idle && !PopupOpen() &&
+    } else if (_currBooster == eBooster::None && _state == eState::Idle && !PopupOpen() && !BlitzTimeUp() &&
                gt::Input::PointerDown()) {
         // A block still selected from the last turn blocks a new press, and the
         // hint clock with it, for this frame.

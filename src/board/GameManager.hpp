@@ -99,7 +99,8 @@ public:
     void RemoveMapBlock(int x, int y);
 
     // ---- detection ----
-    BlockSet& FindMatch(int x, int y, gt::Vector2 dir, eColor color, BlockSet& matchingTiles, bool isFindHint);
+    BlockSet& FindMatch(int x, int y, gt::Vector2 dir, eColor color, BlockSet& matchingTiles,
+                        bool isFindHint);
     BlockSet& CheckMatch(Block* block, BlockSet& matchingBlocks);
     enum class GroupVariant { SwapTurn, BoardCheck };
     // Builds the match group of master block `m` into `match`.
@@ -158,6 +159,10 @@ public:
     bool InBoard(int x, int y) const { return x >= 0 && y >= 0 && x < mapSizeX && y < mapSizeY; }
 
 private:
+    void WarmRemovalFrames();
+    // The Blitz countdown has passed zero: the board takes no new turn.
+    bool BlitzTimeUp() const;
+    bool _blitzTimeUp = false; // set by the end watcher, cleared by the game start
     // The block whose collider lies under a screen point (and that point in the world).
     Block* BlockAtScreenPoint(gt::Vector2 screen, gt::Vector3* worldOut) const;
     // Destroys every block, tile and spawn point of the game and empties the grids.
@@ -167,7 +172,7 @@ private:
     gt::Seq GameEndCo();
 
     gt::Node* _boardRoot = nullptr;
-    int _swapAnimEnd = 0; // bounces of the current swap that have ended (outlives the turn's frame)
+    int _swapAnimEnd = 0;      // bounces of the current swap that have ended (outlives the turn's frame)
     Callback _swapMoveAnimEnd; // what a swap slide reports each bounce's end to
     bool _gameOverDone = false;
     gt::SeqOwner _sequences;

@@ -55,22 +55,29 @@ void Block::ChangeItemSprite(eItem type, bool isInit) {
     if (_packageImg) _packageImg->SetActive(false);
     if (!isInit) Splash(*this);
 
-    std::string name;
+    // The sprite name is built in a stack buffer: a look changes many times a
+    // turn, and the longer names would not fit a small string.
+    char buffer[32];
+    auto format = [&buffer](auto pattern, int colour) {
+        const auto out = fmt::format_to_n(buffer, sizeof buffer, pattern, colour);
+        return std::string_view(buffer, out.size);
+    };
+    std::string_view name;
     int sortingOrder = 1;
     switch (type) {
     case eItem::None:
-        name = fmt::format("item_{:02}", ToInt(_color));
+        name = format(FMT_STRING("item_{:02}"), ToInt(_color));
         break;
     case eItem::Liner_Col:
-        name = fmt::format("item_{:02}_Liner_Col", ToInt(_color));
+        name = format(FMT_STRING("item_{:02}_Liner_Col"), ToInt(_color));
         sortingOrder = 2;
         break;
     case eItem::Liner_Row:
-        name = fmt::format("item_{:02}_Liner_Row", ToInt(_color));
+        name = format(FMT_STRING("item_{:02}_Liner_Row"), ToInt(_color));
         sortingOrder = 2;
         break;
     case eItem::Package:
-        name = fmt::format("item_{:02}", ToInt(_color));
+        name = format(FMT_STRING("item_{:02}"), ToInt(_color));
         sortingOrder = 2;
         if (_packageImg) _packageImg->SetActive(true);
         break;

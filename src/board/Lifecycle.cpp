@@ -53,11 +53,13 @@ void GameManager::GameStart(eGameMode mode) {
         mapSizeY = 8;
     }
     _hintTimer = 2.0f;
+    _blitzTimeUp = false;
     // Lives are not spent yet: the lobby that sells them comes later.
     if (Data::Inst) Data::Inst->SetMoveCount(0);
     _matchCnt = 0;
 
     CreateMap();
+    WarmRemovalFrames();
     FitCamera();
 
     _state = eState::Idle;
@@ -92,7 +94,10 @@ gt::Seq GameManager::CheckGameEndCo() {
     if (_mode == eGameMode::Blitz) {
         for (;;) {
             _timer -= gt::Frame::DeltaTime();
-            if (_timer <= 0) break;
+            if (_timer <= 0) {
+                _blitzTimeUp = true;
+                break;
+            }
             if (_timer <= WarningTime && !_isPlayed_WarningTime) {
                 _isPlayed_WarningTime = true;
                 PlayBgm(eSoundName::Warning_time, true); // over the game music, which keeps playing
@@ -168,4 +173,14 @@ void GameManager::DestroyBoardObjects() {
     _currSelectBlock = nullptr;
     _showingHint = false;
     _swapMoveAnimEnd.Reset();
+}
+
+// A chain's board check can resolve a group for every cell at once. Starting that
+// many empty removals (which touch nothing before their first wait) and dropping
+// them grows the sequence pool to the peak here, at game start, so no turn of
+// the game has to allocate for it.
+void GameManager::WarmRemovalFrames() {
+    gt::SeqOwner primer;
+    for (int i = 0; i < mapSizeX * mapSizeY; ++i)
+        primer.Start(RemoveOrChangeBlocks(Match{}, nullptr));
 }

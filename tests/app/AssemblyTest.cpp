@@ -79,7 +79,7 @@ TEST_F(AssemblyTest, VibrationReachesTheBackendsDevice) {
 TEST_F(AssemblyTest, DeveloperKeysSwitchModeItemsAndTheReadOut) {
     game->StartGame(eGameMode::Blitz);
     backend->SetScript(
-        InputScript().KeyPress(1, Key::N2).KeyPress(3, Key::I).KeyPress(4, Key::Space).KeyPress(6, Key::N1));
+        InputScript().KeyPress(1, Key::N2).KeyPress(3, Key::I).KeyPress(4, Key::F).KeyPress(6, Key::N1));
     EXPECT_FALSE(game->Frames().Visible());
     Frames(3);
     EXPECT_EQ(GameManager::Inst->_mode, eGameMode::Endless);

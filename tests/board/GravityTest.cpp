@@ -94,6 +94,7 @@ TEST_F(GravityTest, FallTakesTimerMinPerCellClampedToTimerMaxAndEndsOnItsCell) {
         float cells;
         float seconds;
     };
+    Step(); // a fall started inside a frame sees that frame's duration first
     for (const Case c : {Case{1, 0.06f}, Case{3, 0.18f}, Case{8, 0.35f}}) {
         Block* b = At(0, 0);
         b->SetWorldPosition({0, c.cells, 0});

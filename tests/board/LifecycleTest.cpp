@@ -206,3 +206,25 @@ TEST_F(LifecycleTest, ExitDuringATurnStopsEverythingAndRemovesTheBoard) {
 }
 
 } // namespace
+
+// A quick player who drags again in the very frame the last turn settles must not
+// keep a finished Blitz game alive: once the clock is out, no new turn starts.
+TEST_F(LifecycleTest, BlitzTakesNoNewTurnOnceTheClockIsOut) {
+    StartGame(eGameMode::Blitz);
+    Bot bot(*gm);
+    Bot::Swap swap;
+    gm->hintCombine.clear();
+    ASSERT_TRUE(bot.ChooseSwap(swap));
+    gm->_timer = 0.1f;
+    Drag(swap.from, swap.to);
+    ASSERT_TRUE(RunUntil([this] { return gm->_timer <= 0; }, 60));
+    ASSERT_TRUE(RunUntil([this] { return gm->_state == eState::Idle; }, 600));
+    if (!gm->isGameEnd) {
+        gm->hintCombine.clear();
+        ASSERT_TRUE(bot.ChooseSwap(swap));
+        PressAndMove(CellWorld(swap.from), CellWorld(swap.to), 4);
+        EXPECT_EQ(gm->_currSelectBlock, nullptr);
+        EXPECT_EQ(gm->_state, eState::Idle);
+    }
+    EXPECT_TRUE(RunUntil([this] { return gm->isGameEnd; }, 10));
+}

@@ -173,7 +173,7 @@ TEST(InputScript, ParsesEventsAndRejectsBadLines) {
         {"1 press 1", "press needs x and y"},
         {"1 press 1 y", "press needs x and y"},
         {"1 move 1 2\n2 tap 1 2", "line 2: unknown event 'tap'"},
-        {"1 key f", "unknown key 'f'"},
+        {"1 key q", "unknown key 'q'"},
         {"-1 press 1 2", "the frame number"},
     };
     for (const auto& b : bad) {

@@ -51,9 +51,17 @@ std::string Clean(const std::string& cell) {
     size_t last = cell.find_last_not_of(kTrimChar);
     std::string s = cell.substr(first, last - first + 1);
     s.erase(std::remove(s.begin(), s.end(), '\\'), s.end());
-    for (size_t at = s.find("<br>"); at != std::string::npos; at = s.find("<br>", at + 1))
-        s.replace(at, 4, "\n");
-    return s;
+    std::string out;
+    out.reserve(s.size());
+    for (size_t i = 0; i < s.size();) {
+        if (s.compare(i, 4, "<br>") == 0) {
+            out += '\n';
+            i += 4;
+        } else {
+            out += s[i++];
+        }
+    }
+    return out;
 }
 
 bool IsSpace(char c) {
