@@ -8,24 +8,26 @@
 #include <fmt/format.h>
 
 namespace {
-constexpr float kRowY = -505;
+// The row sits below the board: the 6 x 8 board's bottom edge is 160 px above
+// the bottom of the 1280 px canvas.
+constexpr float kRowY = -565;
 } // namespace
 
 EndlessModeUI::EndlessModeUI(gt::Node* parent) {
     _panel = parent->CreateChild("EndlessModeUI");
-    hud::MakeSprite(_panel, "MatchPanel", bridge::UiSprite("panel"), {-170, kRowY}, {250, 130},
+    hud::MakeSprite(_panel, "MatchPanel", bridge::UiSprite("panel"), {-170, kRowY}, {250, 104},
                     gt::Color::White(), 4);
-    hud::MakeText(_panel, "MatchCaption", {-170, kRowY + 34}, 24, {0.75f, 0.85f, 1, 1}, 12);
+    hud::MakeText(_panel, "MatchCaption", {-170, kRowY + 28}, 22, {0.75f, 0.85f, 1, 1}, 12);
     hud::SetText(_panel->Children().back().get(), "MATCHES");
-    _matchCntTxt = hud::MakeText(_panel, "MatchCntTxt", {-170, kRowY - 14}, 56, gt::Color::White(), 12);
+    _matchCntTxt = hud::MakeText(_panel, "MatchCntTxt", {-170, kRowY - 12}, 46, gt::Color::White(), 12);
 
-    _toggleImg = hud::MakeSprite(_panel, "BombToggle", bridge::UiSprite("panel"), {170, kRowY}, {250, 130},
+    _toggleImg = hud::MakeSprite(_panel, "BombToggle", bridge::UiSprite("panel"), {170, kRowY}, {250, 104},
                                  _enableColor, 4);
     _toggleMark = hud::MakeSprite(_panel, "BombArmed", bridge::ItemSprite("fx_ring"), {130, kRowY},
-                                  {150, 150}, {1, 0.75f, 0.3f, 1}, 6);
-    _bombImg = hud::MakeSprite(_panel, "BombImg", bridge::ItemSprite("booster_bomb"), {130, kRowY},
-                               {100, 100}, _enableColor, 8);
-    _bombCntTxt = hud::MakeText(_panel, "BombCntTxt", {225, kRowY - 4}, 52, gt::Color::White(), 12);
+                                  {124, 124}, {1, 0.75f, 0.3f, 1}, 6);
+    _bombImg = hud::MakeSprite(_panel, "BombImg", bridge::ItemSprite("booster_bomb"), {130, kRowY}, {84, 84},
+                               _enableColor, 8);
+    _bombCntTxt = hud::MakeText(_panel, "BombCntTxt", {225, kRowY - 4}, 46, gt::Color::White(), 12);
     _toggleMark->SetActive(false);
     _panel->SetActive(false);
 }

@@ -17,6 +17,8 @@ public:
 
     // Backend side.
     static void BeginFrame();
+    // Forgets everything, a held pointer included (a new backend starts clean).
+    static void Reset();
     static void PointerMoved(Vector2 screenPos) { _pos = screenPos; }
     static void PointerPressed(Vector2 screenPos);
     static void PointerReleased(Vector2 screenPos);

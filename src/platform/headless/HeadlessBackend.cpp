@@ -32,6 +32,7 @@ HeadlessBackend::HeadlessBackend(Options options)
     Screen::width = _options.width;
     Screen::height = _options.height;
     Screen::pixelScale = 1.0f;
+    Input::Reset(); // a pointer left held by an earlier run must not block this one
 
     _impl->surface =
         SDL_CreateRGBSurfaceWithFormat(0, _options.width, _options.height, 32, SDL_PIXELFORMAT_RGBA32);
