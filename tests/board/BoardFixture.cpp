@@ -2,6 +2,8 @@
 // and scripted pointer gestures.
 #include "board/BoardFixture.hpp"
 
+#include <algorithm>
+
 #include "flow/BlitzSystem.hpp"
 #include "flow/GameUI.hpp"
 #include "platform/Input.hpp"
@@ -377,4 +379,25 @@ void BoardFixture::FitCamera() const {
     cam.position.y = static_cast<float>(gm->mapSizeY) * 0.5f;
     const int q = gt::Screen::height * (gm->mapSizeX + 1) / gt::Screen::width;
     cam.orthographicSize = static_cast<float>(q) * 0.5f;
+}
+
+int BoardFixture::LongestRun() const {
+    int best = 0;
+    for (int x = 0; x < gm->mapSizeX; ++x)
+        for (int y = 0; y < gm->mapSizeY; ++y) {
+            int row = 1, col = 1;
+            while (x + row < gm->mapSizeX && At(x + row, y)->_color == At(x, y)->_color)
+                ++row;
+            while (y + col < gm->mapSizeY && At(x, y + col)->_color == At(x, y)->_color)
+                ++col;
+            best = std::max({best, row, col});
+        }
+    return best;
+}
+
+int BoardFixture::PlayingFx(eFxID id, float rotation) {
+    int n = 0;
+    for (const auto& child : FxManager::Inst->PoolRoot(id)->Children())
+        if (child->ActiveSelf() && (rotation < 0 || child->localRotation == rotation)) ++n;
+    return n;
 }

@@ -93,6 +93,10 @@ protected:
     void MovePointer(gt::Vector3 toWorld); // one frame
     void Release(gt::Vector3 atWorld);
     void Tap(Position cell);
+    // The longest run of one colour in any row or column of the board.
+    int LongestRun() const;
+    // Active effect instances of `id`, optionally only those turned by `rotation` degrees.
+    static int PlayingFx(eFxID id, float rotation = -1);
 
     ::testing::AssertionResult Invariants() const { return BoardInvariantsHold(*gm); }
 

@@ -14,17 +14,6 @@
 #include <string>
 #include <vector>
 
-namespace {
-
-int PlayingFx(eFxID id, float rotation = -1) {
-    int n = 0;
-    for (const auto& child : FxManager::Inst->PoolRoot(id)->Children())
-        if (child->ActiveSelf() && (rotation < 0 || child->localRotation == rotation)) ++n;
-    return n;
-}
-
-} // namespace
-
 class CompositionTest : public BoardFixture {
 protected:
     // Composes the dragged block at `m` with its neighbour at `s`. The swap turn

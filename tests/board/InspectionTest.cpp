@@ -20,19 +20,6 @@ protected:
             out.insert(b->Pos);
         return out;
     }
-    int LongestRun() const {
-        int best = 0;
-        for (int x = 0; x < gm->mapSizeX; ++x)
-            for (int y = 0; y < gm->mapSizeY; ++y) {
-                int row = 1, col = 1;
-                while (x + row < gm->mapSizeX && At(x + row, y)->_color == At(x, y)->_color)
-                    ++row;
-                while (y + col < gm->mapSizeY && At(x, y + col)->_color == At(x, y)->_color)
-                    ++col;
-                best = std::max({best, row, col});
-            }
-        return best;
-    }
 };
 
 TEST_F(InspectionTest, HintHoldsTheMovingNeighbourAndItsLineButNotTheCell) {

@@ -16,18 +16,6 @@
 #include <string>
 #include <vector>
 
-namespace {
-
-// Active effect instances of `id`, optionally only those turned by `rotation` degrees.
-int PlayingFx(eFxID id, float rotation = -1) {
-    int n = 0;
-    for (const auto& child : FxManager::Inst->PoolRoot(id)->Children())
-        if (child->ActiveSelf() && (rotation < 0 || child->localRotation == rotation)) ++n;
-    return n;
-}
-
-} // namespace
-
 class ItemsTest : public BoardFixture {
 protected:
     void SetUp() override {
