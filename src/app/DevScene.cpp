@@ -29,9 +29,8 @@ void DevScene::RefreshLegend() {
     const int shown = (items ? 1 : 0) | (bomb ? 2 : 0);
     if (shown == _legendState) return; // formatted only on a change: steady frames allocate nothing
     _legendState = shown;
-    const std::string text =
-        fmt::format("1 Blitz   2 Endless   N new game\nI items {}   B bomb{}   F fps",
-                    items ? "on" : "off", bomb ? " (armed)" : "");
+    const std::string text = fmt::format("1 Blitz   2 Endless   N new game\nI items {}   B bomb{}   F fps",
+                                         items ? "on" : "off", bomb ? " (armed)" : "");
     if (_legend->text->text != text) _legend->text->text = text;
 }
 

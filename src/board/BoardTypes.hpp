@@ -7,7 +7,16 @@
 #include <array>
 #include <cstdint>
 
-enum class eColor : std::int32_t { None = -1, Red = 0, Yellow = 1, Green = 2, Purple = 3, Blue = 4, Orange = 5, Black = 6 };
+enum class eColor : std::int32_t {
+    None = -1,
+    Red = 0,
+    Yellow = 1,
+    Green = 2,
+    Purple = 3,
+    Blue = 4,
+    Orange = 5,
+    Black = 6
+};
 enum class eItem : std::int32_t { None = 0, Liner_Col = 1, Liner_Row = 2, Package = 3, MultiColor = 4 };
 enum class eBlockState : std::int32_t { Idle = 0, Change = 1, Compose = 2, Move = 3, WaitSpawn = 4 };
 enum class eState : std::int32_t { Idle = 0, Moving = 1, Inspect = 2, Falling = 3, NoMatch = 4, End = 5 };
@@ -28,8 +37,12 @@ enum class eItemAnimType : std::int32_t {
     BoosterBomb = 11,
 };
 
-constexpr int ToInt(eColor c) { return static_cast<int>(c); }
-constexpr int ToInt(eItem i) { return static_cast<int>(i); }
+constexpr int ToInt(eColor c) {
+    return static_cast<int>(c);
+}
+constexpr int ToInt(eItem i) {
+    return static_cast<int>(i);
+}
 
 // A cell of the board: x is the column from the left, y the row from the bottom.
 struct Position {

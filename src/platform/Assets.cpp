@@ -18,10 +18,16 @@ std::string& Dir() {
 }
 } // namespace
 
-const std::string& AssetDir() { return Dir(); }
-void SetAssetDir(std::string dir) { Dir() = std::move(dir); }
+const std::string& AssetDir() {
+    return Dir();
+}
+void SetAssetDir(std::string dir) {
+    Dir() = std::move(dir);
+}
 
-std::string AssetPath(const std::string& relative) { return Dir() + "/" + relative; }
+std::string AssetPath(const std::string& relative) {
+    return Dir() + "/" + relative;
+}
 
 std::optional<std::string> ReadAssetText(const std::string& relative) {
     std::ifstream in(AssetPath(relative), std::ios::binary);

@@ -8,7 +8,9 @@ detail::List& Behaviour::All() {
     return list;
 }
 
-Behaviour::Behaviour() { All().PushBack(this); }
+Behaviour::Behaviour() {
+    All().PushBack(this);
+}
 
 void Behaviour::UpdateAll() {
     detail::List pending;

@@ -32,6 +32,8 @@ void Engine::DestroyLater(std::unique_ptr<Node> node) {
     if (node) Graveyard().push_back(std::move(node));
 }
 
-void Engine::FlushDestroyed() { Graveyard().clear(); }
+void Engine::FlushDestroyed() {
+    Graveyard().clear();
+}
 
 } // namespace gt

@@ -43,7 +43,9 @@ public:
 
     explicit operator bool() const { return _call != nullptr; }
 
-    R operator()(Args... a) const { return _call(const_cast<void*>(static_cast<const void*>(&_storage)), std::forward<Args>(a)...); }
+    R operator()(Args... a) const {
+        return _call(const_cast<void*>(static_cast<const void*>(&_storage)), std::forward<Args>(a)...);
+    }
 
     void Reset() {
         if (_manage) _manage(nullptr, &_storage);

@@ -36,7 +36,8 @@ struct List {
     }
     // Moves every node of `other` to the back of this list.
     void Splice(List& other) {
-        while (!other.Empty()) PushBack(other.Front());
+        while (!other.Empty())
+            PushBack(other.Front());
     }
 };
 

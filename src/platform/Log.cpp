@@ -16,8 +16,8 @@ void LogWrite(LogKind kind, std::string_view text) {
         s(kind, text);
         return;
     }
-    std::fprintf(stderr, "%s%.*s\n", kind == LogKind::Warning ? "warning: " : "", static_cast<int>(text.size()),
-                 text.data());
+    std::fprintf(stderr, "%s%.*s\n", kind == LogKind::Warning ? "warning: " : "",
+                 static_cast<int>(text.size()), text.data());
 }
 
 LogSink SetLogSink(LogSink sink) {

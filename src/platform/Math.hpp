@@ -23,7 +23,9 @@ struct Vector2 {
 };
 
 // Direction vectors compare equal when the square of their difference's length is tiny.
-constexpr bool SameDirection(Vector2 a, Vector2 b) { return (a - b).SqrMagnitude() < 1e-10f; }
+constexpr bool SameDirection(Vector2 a, Vector2 b) {
+    return (a - b).SqrMagnitude() < 1e-10f;
+}
 
 struct Vector3 {
     float x = 0, y = 0, z = 0;

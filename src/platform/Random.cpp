@@ -14,19 +14,27 @@ std::uint64_t SplitMix(std::uint64_t& x) {
     z = (z ^ (z >> 27)) * 0x94d049bb133111ebULL;
     return z ^ (z >> 31);
 }
-std::uint64_t Rotl(std::uint64_t x, int k) { return (x << k) | (x >> (64 - k)); }
+std::uint64_t Rotl(std::uint64_t x, int k) {
+    return (x << k) | (x >> (64 - k));
+}
 
 struct Init {
     Init() { Random::Seed(1); }
 } g_init;
 
-float Fade(float t) { return t * t * t * (t * (t * 6 - 15) + 10); }
+float Fade(float t) {
+    return t * t * t * (t * (t * 6 - 15) + 10);
+}
 float Grad(int h, float x, float y) {
     switch (h & 3) {
-    case 0: return x + y;
-    case 1: return -x + y;
-    case 2: return x - y;
-    default: return -x - y;
+    case 0:
+        return x + y;
+    case 1:
+        return -x + y;
+    case 2:
+        return x - y;
+    default:
+        return -x - y;
     }
 }
 int Hash(int x, int y) {
@@ -39,10 +47,13 @@ int Hash(int x, int y) {
 void Random::Seed(std::uint64_t seed) {
     g_seed = seed;
     std::uint64_t x = seed;
-    for (auto& s : g_s) s = SplitMix(x);
+    for (auto& s : g_s)
+        s = SplitMix(x);
 }
 
-std::uint64_t Random::CurrentSeed() { return g_seed; }
+std::uint64_t Random::CurrentSeed() {
+    return g_seed;
+}
 
 std::uint64_t Random::Next() {
     const std::uint64_t result = Rotl(g_s[1] * 5, 7) * 9;

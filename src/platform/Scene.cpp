@@ -17,10 +17,13 @@ Node* Node::AddChild(std::unique_ptr<Node> child) {
     return _children.back().get();
 }
 
-Node* Node::CreateChild(std::string name) { return AddChild(std::make_unique<Node>(std::move(name))); }
+Node* Node::CreateChild(std::string name) {
+    return AddChild(std::make_unique<Node>(std::move(name)));
+}
 
 std::unique_ptr<Node> Node::Detach(Node* child) {
-    auto it = std::find_if(_children.begin(), _children.end(), [&](const auto& c) { return c.get() == child; });
+    auto it =
+        std::find_if(_children.begin(), _children.end(), [&](const auto& c) { return c.get() == child; });
     if (it == _children.end()) return nullptr;
     std::unique_ptr<Node> out = std::move(*it);
     _children.erase(it);
@@ -35,20 +38,21 @@ bool Node::ActiveInHierarchy() const {
 }
 
 Affine Affine::operator*(const Affine& o) const {
-    return {a * o.a + c * o.b, b * o.a + d * o.b, a * o.c + c * o.d, b * o.c + d * o.d,
-            a * o.tx + c * o.ty + tx, b * o.tx + d * o.ty + ty};
+    return {a * o.a + c * o.b, b * o.a + d * o.b,        a * o.c + c * o.d,
+            b * o.c + d * o.d, a * o.tx + c * o.ty + tx, b * o.tx + d * o.ty + ty};
 }
 
 Affine Affine::Of(const Node& n) {
     const float r = n.localRotation * std::numbers::pi_v<float> / 180.0f;
     const float cs = std::cos(r), sn = std::sin(r);
-    return {cs * n.localScale.x, sn * n.localScale.x, -sn * n.localScale.y, cs * n.localScale.y,
-            n.localPosition.x, n.localPosition.y};
+    return {cs * n.localScale.x, sn * n.localScale.x, -sn * n.localScale.y,
+            cs * n.localScale.y, n.localPosition.x,   n.localPosition.y};
 }
 
 Affine WorldAffine(const Node& n) {
     Affine m = Affine::Of(n);
-    for (const Node* p = n.Parent(); p; p = p->Parent()) m = Affine::Of(*p) * m;
+    for (const Node* p = n.Parent(); p; p = p->Parent())
+        m = Affine::Of(*p) * m;
     return m;
 }
 

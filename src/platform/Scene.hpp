@@ -15,8 +15,8 @@ namespace gt {
 // A rasterised image the renderer can draw; owned by whoever loaded it (the atlases).
 struct Sprite {
     std::string name;
-    int texture = -1;       // backend texture id
-    int pixelWidth = 0;     // raster size
+    int texture = -1;   // backend texture id
+    int pixelWidth = 0; // raster size
     int pixelHeight = 0;
 };
 

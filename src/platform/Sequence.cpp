@@ -48,10 +48,14 @@ SeqState*& FreeStates() {
 bool IsReady(WaitNode* n) {
     const bool laterFrame = n->frameRegistered < Frame::Count();
     switch (n->kind) {
-    case WaitNode::Kind::Frame: return laterFrame;
-    case WaitNode::Kind::Time: return laterFrame && Frame::Time() >= n->wakeTime - 1e-6;
-    case WaitNode::Kind::Condition: return laterFrame && n->test(n);
-    default: return false;
+    case WaitNode::Kind::Frame:
+        return laterFrame;
+    case WaitNode::Kind::Time:
+        return laterFrame && Frame::Time() >= n->wakeTime - 1e-6;
+    case WaitNode::Kind::Condition:
+        return laterFrame && n->test(n);
+    default:
+        return false;
     }
 }
 
@@ -91,7 +95,7 @@ void* AllocateFrame(std::size_t size) {
     auto& head = FreeFrames()[cls];
     if (!head) {
         const std::size_t blockSize = cls * FrameStep;
-        auto* chunk = static_cast<unsigned char*>(::operator new(blockSize * FramesPerChunk));
+        auto* chunk = static_cast<unsigned char*>(::operator new(blockSize* FramesPerChunk));
         ++Stats().framesAllocatedFromSystem;
         for (std::size_t i = 0; i < FramesPerChunk; ++i) {
             auto* b = reinterpret_cast<FreeBlock*>(chunk + i * blockSize);
@@ -136,7 +140,9 @@ SeqState* AcquireState() {
     return s;
 }
 
-void AddRef(SeqState* s) { ++s->refs; }
+void AddRef(SeqState* s) {
+    ++s->refs;
+}
 
 void Release(SeqState* s) {
     if (--s->refs == 0) {
@@ -148,7 +154,8 @@ void Release(SeqState* s) {
 void MarkDone(SeqState* s) {
     if (s->done) return;
     s->done = true;
-    while (!s->waiters.Empty()) Sched().ready.PushBack(s->waiters.Front());
+    while (!s->waiters.Empty())
+        Sched().ready.PushBack(s->waiters.Front());
 }
 
 void RegisterWait(WaitNode* node) {
@@ -182,7 +189,9 @@ SeqPromise::~SeqPromise() {
     Release(state);
 }
 
-Seq SeqPromise::get_return_object() { return Seq(SeqCoroutine::from_promise(*this)); }
+Seq SeqPromise::get_return_object() {
+    return Seq(SeqCoroutine::from_promise(*this));
+}
 
 void SeqPromise::FinalAwaiter::await_suspend(SeqCoroutine h) noexcept {
     auto& p = h.promise();
@@ -193,7 +202,9 @@ void SeqPromise::FinalAwaiter::await_suspend(SeqCoroutine h) noexcept {
     if (p.owner || p.stopRequested) h.destroy();
 }
 
-void BasicWait::await_resume() noexcept { handle.promise().running = true; }
+void BasicWait::await_resume() noexcept {
+    handle.promise().running = true;
+}
 
 } // namespace detail
 
@@ -271,6 +282,8 @@ void RunEndOfFrame() {
     detail::DrainReady();
 }
 
-SequenceStats GetSequenceStats() { return detail::Stats(); }
+SequenceStats GetSequenceStats() {
+    return detail::Stats();
+}
 
 } // namespace gt

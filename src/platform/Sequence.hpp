@@ -241,7 +241,9 @@ template <typename F> struct UntilWait : detail::BasicWait {
         test = [](detail::WaitNode* n) { return static_cast<bool>(static_cast<UntilWait*>(n)->cond()); };
     }
 };
-template <typename F> UntilWait<F> Until(F f) { return UntilWait<F>(std::move(f)); }
+template <typename F> UntilWait<F> Until(F f) {
+    return UntilWait<F>(std::move(f));
+}
 
 // The scheduler's two passes; the engine calls them once per frame, in this order
 // around rendering. Tests call them through their frame driver.

@@ -33,14 +33,22 @@ float Evaluate(Ease ease, float t) {
     t = std::clamp(t, 0.0f, 1.0f);
     constexpr float c1 = 1.70158f, c3 = c1 + 1.0f;
     switch (ease) {
-    case Ease::Linear: return t;
-    case Ease::InQuad: return t * t;
-    case Ease::OutQuad: return 1 - (1 - t) * (1 - t);
-    case Ease::InOutQuad: return t < 0.5f ? 2 * t * t : 1 - std::pow(-2 * t + 2, 2.0f) / 2;
-    case Ease::OutBack: return 1 + c3 * std::pow(t - 1, 3.0f) + c1 * std::pow(t - 1, 2.0f);
-    case Ease::InBack: return c3 * t * t * t - c1 * t * t;
-    case Ease::OutCubic: return 1 - std::pow(1 - t, 3.0f);
-    case Ease::InOutSine: return -(std::cos(std::numbers::pi_v<float> * t) - 1) / 2;
+    case Ease::Linear:
+        return t;
+    case Ease::InQuad:
+        return t * t;
+    case Ease::OutQuad:
+        return 1 - (1 - t) * (1 - t);
+    case Ease::InOutQuad:
+        return t < 0.5f ? 2 * t * t : 1 - std::pow(-2 * t + 2, 2.0f) / 2;
+    case Ease::OutBack:
+        return 1 + c3 * std::pow(t - 1, 3.0f) + c1 * std::pow(t - 1, 2.0f);
+    case Ease::InBack:
+        return c3 * t * t * t - c1 * t * t;
+    case Ease::OutCubic:
+        return 1 - std::pow(1 - t, 3.0f);
+    case Ease::InOutSine:
+        return -(std::cos(std::numbers::pi_v<float> * t) - 1) / 2;
     case Ease::OutBounce: {
         constexpr float n1 = 7.5625f, d1 = 2.75f;
         if (t < 1 / d1) return n1 * t * t;
@@ -79,8 +87,8 @@ TweenHandle Tweens::To(const void* ownerTag, float from, float to, float duratio
     return ToDelayed(ownerTag, 0.0f, from, to, duration, ease, std::move(setter), std::move(onComplete));
 }
 
-TweenHandle Tweens::ToDelayed(const void* ownerTag, float delay, float from, float to, float duration, Ease ease,
-                              Setter setter, Done onComplete) {
+TweenHandle Tweens::ToDelayed(const void* ownerTag, float delay, float from, float to, float duration,
+                              Ease ease, Setter setter, Done onComplete) {
     auto& slots = Slots();
     for (std::uint32_t i = 0; i < Capacity; ++i) {
         Slot& s = slots[i];
@@ -137,7 +145,8 @@ void Tweens::Update(float dt) {
 
 int Tweens::ActiveCount() {
     int n = 0;
-    for (const Slot& s : Slots()) n += s.active ? 1 : 0;
+    for (const Slot& s : Slots())
+        n += s.active ? 1 : 0;
     return n;
 }
 

@@ -31,11 +31,11 @@ public:
     using Setter = InplaceFunction<void(float), 48>;
     using Done = InplaceFunction<void(), 48>;
 
-    static TweenHandle To(const void* ownerTag, float from, float to, float duration, Ease ease, Setter setter,
-                          Done onComplete = nullptr);
+    static TweenHandle To(const void* ownerTag, float from, float to, float duration, Ease ease,
+                          Setter setter, Done onComplete = nullptr);
     // Starts after `delay` seconds (the setter is first applied when it starts).
-    static TweenHandle ToDelayed(const void* ownerTag, float delay, float from, float to, float duration, Ease ease,
-                                 Setter setter, Done onComplete = nullptr);
+    static TweenHandle ToDelayed(const void* ownerTag, float delay, float from, float to, float duration,
+                                 Ease ease, Setter setter, Done onComplete = nullptr);
     static void KillAll(const void* ownerTag);
     static void Update(float dt);
     static int ActiveCount();

@@ -1,7 +1,7 @@
 // Sequences: eager start, every wait, awaiting ended sequences, and stopping
 // owners mid-wait (run under AddressSanitizer in the test command).
-#include "platform/Engine.hpp"
 #include "platform/Sequence.hpp"
+#include "platform/Engine.hpp"
 
 #include <gtest/gtest.h>
 
@@ -14,7 +14,8 @@ using namespace gt;
 namespace {
 
 void Step(int frames = 1, float dt = 1.0f / 60.0f) {
-    for (int i = 0; i < frames; ++i) Engine::Step(dt);
+    for (int i = 0; i < frames; ++i)
+        Engine::Step(dt);
 }
 
 Seq Record(std::vector<std::string>* log) {
