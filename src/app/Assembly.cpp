@@ -73,6 +73,14 @@ Assembly::Assembly(Config config) : _config(std::move(config)) {
     // 7. The HUD and the user-interface owner.
     _gameUI = std::make_unique<GameUI>(_canvas.get());
     _ui = std::make_unique<UIManager>(_gameUI.get());
+    // Unmuting music picks the track of what is on screen: a game of its mode, or the lobby.
+    if (_sound)
+        _sound->SetMusicContext([this] {
+            MusicContext c;
+            c.inGame = _game && !_game->_allBlock.empty() && !_game->GameOverDone();
+            c.blitz = c.inGame && _game->_mode == eGameMode::Blitz;
+            return c;
+        });
 
     // 8. The blitz stack, with its gauge in the HUD.
     _blitz = std::make_unique<BlitzSystem>(_gameUI->Root());

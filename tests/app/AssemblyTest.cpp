@@ -6,7 +6,10 @@
 #include "board/GameManager.hpp"
 #include "platform/Input.hpp"
 #include "platform/headless/HeadlessBackend.hpp"
+#include "platform/headless/RecordedAudio.hpp"
+#include "player/Data.hpp"
 #include "presentation/atlas/AtlasManager.hpp"
+#include "presentation/sound/SoundManager.hpp"
 #include "presentation/ui/FrameChecker.hpp"
 #include "services/HapticManager.hpp"
 
@@ -94,3 +97,33 @@ TEST_F(AssemblyTest, DeveloperKeysSwitchModeItemsAndTheReadOut) {
 }
 
 } // namespace
+
+// Unmuting music plays the track of what is on screen: the lobby before a game,
+// the mode's game music during one.
+TEST(AssemblyMusic, UnmutingPicksTheMusicOfTheScreen) {
+    HeadlessBackend::Options o;
+    o.width = 360;
+    o.height = 640;
+    HeadlessBackend backend(o);
+    ASSERT_TRUE(backend.Ok());
+    RecordedAudio audio;
+    Assembly::Config config;
+    config.audio = &audio;
+    Assembly game(config);
+    const auto onlyMusic = [] {
+        const auto& list = SoundManager::Inst->BgmList();
+        return list.size() == 1 ? list.front().Name : eSoundName::No_match;
+    };
+    const auto toggle = [] {
+        Data::Inst->SetIsBgmMute(true);
+        Data::Inst->SetIsBgmMute(false);
+    };
+    toggle();
+    EXPECT_EQ(onlyMusic(), eSoundName::Game_map_music);
+    for (const auto& [mode, music] : {std::pair{eGameMode::Blitz, eSoundName::Game_music_2},
+                                      std::pair{eGameMode::Endless, eSoundName::Game_music}}) {
+        game.StartGame(mode);
+        toggle();
+        EXPECT_EQ(onlyMusic(), music);
+    }
+}
