@@ -4,6 +4,7 @@
 #include "platform/sdl/SdlAudio.hpp"
 #include "platform/Assets.hpp"
 #include "platform/Log.hpp"
+#include "presentation/TestWav.hpp"
 #include "presentation/sound/SoundManager.hpp"
 
 #include <SDL.h>
@@ -25,26 +26,10 @@ namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
 
 void WriteToneWav(const fs::path& path, double seconds) {
-    const uint32_t rate = 44100, samples = static_cast<uint32_t>(seconds * rate), bytes = samples * 2;
-    std::ofstream o(path, std::ios::binary);
-    auto u32 = [&](uint32_t v) { o.write(reinterpret_cast<const char*>(&v), 4); };
-    auto u16 = [&](uint16_t v) { o.write(reinterpret_cast<const char*>(&v), 2); };
-    o.write("RIFF", 4);
-    u32(36 + bytes);
-    o.write("WAVEfmt ", 8);
-    u32(16);
-    u16(1);
-    u16(1);
-    u32(rate);
-    u32(rate * 2);
-    u16(2);
-    u16(16);
-    o.write("data", 4);
-    u32(bytes);
-    for (uint32_t i = 0; i < samples; ++i) {
-        auto v = static_cast<int16_t>(8000 * std::sin(2 * 3.14159265 * 440 * i / rate) + (i == 0 ? 1 : 0));
-        o.write(reinterpret_cast<const char*>(&v), 2);
-    }
+    constexpr uint32_t rate = 44100;
+    WriteMonoWav(path, rate, static_cast<uint32_t>(seconds * rate), [](uint32_t i) {
+        return static_cast<int16_t>(8000 * std::sin(2 * 3.14159265 * 440 * i / rate) + (i == 0 ? 1 : 0));
+    });
 }
 
 template <typename F> bool WaitFor(F cond, double seconds) {

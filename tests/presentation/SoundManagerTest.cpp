@@ -10,6 +10,7 @@
 #include "platform/Tween.hpp"
 #include "platform/headless/RecordedAudio.hpp"
 #include "player/Data.hpp"
+#include "presentation/TestWav.hpp"
 
 #include <gtest/gtest.h>
 
@@ -24,24 +25,7 @@ using Kind = gt::RecordedAudio::EventKind;
 constexpr float kStep = 1.0f / 60.0f;
 
 void WriteSilentWav(const fs::path& path, double seconds) {
-    const uint32_t rate = 8000, samples = static_cast<uint32_t>(seconds * rate), bytes = samples * 2;
-    std::ofstream o(path, std::ios::binary);
-    auto u32 = [&](uint32_t v) { o.write(reinterpret_cast<const char*>(&v), 4); };
-    auto u16 = [&](uint16_t v) { o.write(reinterpret_cast<const char*>(&v), 2); };
-    o.write("RIFF", 4);
-    u32(36 + bytes);
-    o.write("WAVEfmt ", 8);
-    u32(16);
-    u16(1);
-    u16(1);
-    u32(rate);
-    u32(rate * 2);
-    u16(2);
-    u16(16);
-    o.write("data", 4);
-    u32(bytes);
-    std::string zeros(bytes, '\0');
-    o.write(zeros.data(), bytes);
+    WriteMonoWav(path, 8000, static_cast<uint32_t>(seconds * 8000), [](uint32_t) { return int16_t{0}; });
 }
 
 // Clip lengths the tests rely on; the table adds a looping effect (Stripes_bonus) to test loops.
