@@ -4,22 +4,18 @@
 // and a sprite is null, which draws nothing.
 #pragma once
 #include "platform/Scene.hpp"
+#include "presentation/sound/eSoundName.hpp"
 
 #include <functional>
 #include <string_view>
 
 namespace bridge {
 
-// The sounds these callers play, named as in the game's sound table.
-enum class Sound {
-    Game_map_music,
-    Game_music,
-    Game_music_2,
-    Game_music_2_blitz,
-    ComboGoodNice,
-    ComboExcellent,
-};
-std::string_view Name(Sound s);
+// The sounds these callers play are the game's sound names.
+using Sound = eSoundName;
+inline std::string_view Name(Sound s) {
+    return SoundNameText(s);
+}
 
 void PlayEffect(Sound s);           // one shot, no fade
 void PlayMusic(Sound s, bool fade); // adds a music track; does not stop others
