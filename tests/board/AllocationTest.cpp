@@ -69,6 +69,11 @@ namespace {
 
 class AllocationTest : public BoardFixture {
 protected:
+    void SetUp() override {
+        BoardFixture::SetUp();
+        SetSfxProbe({}); // the fixture's sound log would be the only thing allocating
+    }
+
     // Plays `turns` whole turns with the bot and returns the allocations made
     // during each, counted from the frame before the press to the settled
     // board. A game that runs out of moves is replaced by a new one between

@@ -159,9 +159,11 @@ void BoardFixture::SetUp() {
     gmOwner = std::make_unique<GameManager>(world->CreateChild("Board"), blitz);
     gm = gmOwner.get();
     backend->SetScene(world.get(), nullptr);
+    SetSfxProbe([this](eSoundName n) { sounds.push_back(n); });
 }
 
 void BoardFixture::TearDown() {
+    SetSfxProbe({});
     beforeFrame = {};
     if (gm) gm->GameExit();
     gmOwner.reset();
@@ -399,5 +401,13 @@ int BoardFixture::PlayingFx(eFxID id, float rotation) {
     int n = 0;
     for (const auto& child : FxManager::Inst->PoolRoot(id)->Children())
         if (child->ActiveSelf() && (rotation < 0 || child->localRotation == rotation)) ++n;
+    return n;
+}
+
+int BoardFixture::EmptyCells() const {
+    int n = 0;
+    for (int x = 0; x < gm->mapSizeX; ++x)
+        for (int y = 0; y < gm->mapSizeY; ++y)
+            n += At(x, y) == nullptr;
     return n;
 }

@@ -22,6 +22,7 @@
 #pragma once
 #include "board/BlockMotionController.hpp"
 #include "board/BoardInvariants.hpp"
+#include "board/BoardSound.hpp"
 #include "board/GameManager.hpp"
 #include "flow/BlitzSystem.hpp"
 #include "flow/GameUI.hpp"
@@ -93,6 +94,8 @@ protected:
     void MovePointer(gt::Vector3 toWorld); // one frame
     void Release(gt::Vector3 atWorld);
     void Tap(Position cell);
+    // Cells of the board that hold no block.
+    int EmptyCells() const;
     // The longest run of one colour in any row or column of the board.
     int LongestRun() const;
     // Active effect instances of `id`, optionally only those turned by `rotation` degrees.
@@ -104,6 +107,8 @@ protected:
     std::function<void()> beforeFrame;
 
     std::unique_ptr<gt::HeadlessBackend> backend;
+    // Every sound effect the board asked for, in order (a test may install its own probe instead).
+    std::vector<eSoundName> sounds;
     std::unique_ptr<gt::Node> world;
     std::unique_ptr<BlockMotionController> motion;
     std::unique_ptr<gt::MemoryPrefs> prefs;

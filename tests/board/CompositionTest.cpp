@@ -40,13 +40,6 @@ protected:
             for (int y = 0; y < gm->mapSizeY; ++y)
                 EXPECT_NE(At(x, y), b);
     }
-    int EmptyCells() {
-        int n = 0;
-        for (int x = 0; x < gm->mapSizeX; ++x)
-            for (int y = 0; y < gm->mapSizeY; ++y)
-                n += At(x, y) == nullptr;
-        return n;
-    }
 
     Block* master = nullptr;
     Block* slave = nullptr;

@@ -11,18 +11,9 @@ namespace {
 
 class GravityTest : public BoardFixture {
 protected:
-    void SetUp() override {
-        BoardFixture::SetUp();
-        SetSfxProbe([this](eSoundName n) { sounds.push_back(n); });
-    }
-    void TearDown() override {
-        SetSfxProbe({});
-        BoardFixture::TearDown();
-    }
     void RemovePlain(int x, int y) {
         gm->Run(At(x, y)->Remove(At(x, y)->_color, [] {}));
     }
-    std::vector<eSoundName> sounds;
 };
 
 TEST_F(GravityTest, OneGapAtTheBottomPullsTheColumnDownBottomFirstThenDropsAFreshBlock) {

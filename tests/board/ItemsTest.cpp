@@ -18,27 +18,11 @@
 
 class ItemsTest : public BoardFixture {
 protected:
-    void SetUp() override {
-        BoardFixture::SetUp();
-        SetSfxProbe([this](eSoundName n) { sounds.push_back(n); });
-    }
-    void TearDown() override {
-        SetSfxProbe({});
-        BoardFixture::TearDown();
-    }
-
     // Removes the block at (x, y) as a match or a firing would; `done` counts its callback.
     void StartRemove(int x, int y, eColor color) {
         gm->Run(At(x, y)->Remove(color, [this] { ++done; }));
     }
     int Count(eSoundName n) const { return static_cast<int>(std::count(sounds.begin(), sounds.end(), n)); }
-    int EmptyCells() {
-        int n = 0;
-        for (int x = 0; x < gm->mapSizeX; ++x)
-            for (int y = 0; y < gm->mapSizeY; ++y)
-                n += At(x, y) == nullptr;
-        return n;
-    }
 
     // Seconds of frame time since the current step of the test began.
     void ResetClock() { _t0 = gt::Frame::Time(); }
@@ -49,7 +33,6 @@ protected:
     }
 
     int done = 0;
-    std::vector<eSoundName> sounds;
 
 private:
     double _t0 = 0;

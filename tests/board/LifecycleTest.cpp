@@ -17,10 +17,8 @@ protected:
         BoardFixture::SetUp();
         audio = std::make_unique<gt::RecordedAudio>();
         sound = std::make_unique<SoundManager>(*audio);
-        SetSfxProbe([this](eSoundName n) { sounds.push_back(n); });
     }
     void TearDown() override {
-        SetSfxProbe({});
         if (gm) gm->GameExit();
         sound.reset();
         audio.reset();
@@ -34,7 +32,6 @@ protected:
 
     std::unique_ptr<gt::RecordedAudio> audio;
     std::unique_ptr<SoundManager> sound;
-    std::vector<eSoundName> sounds;
 };
 
 struct StartCase {
