@@ -3,6 +3,8 @@
 // above it, so long note lists can wrap. The grammar is described in assets/sound/recipes/README.md.
 #include "Recipe.hpp"
 
+#include "Dsp.hpp"
+
 #include <algorithm>
 #include <array>
 #include <cctype>
@@ -372,20 +374,6 @@ std::vector<double> VoiceChord(const Chord& chord, double center, bool struck) {
     return notes;
 }
 
-// Deterministic jitter for humanised timing; the recipe name seeds it so every build agrees.
-struct Rng {
-    uint64_t s;
-    explicit Rng(uint64_t seed) : s(seed ? seed : 0x9E3779B97F4A7C15ull) {}
-    uint64_t Next() {
-        s += 0x9E3779B97F4A7C15ull;
-        uint64_t z = s;
-        z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
-        z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
-        return z ^ (z >> 31);
-    }
-    double Uniform() { return (Next() >> 11) * (1.0 / 9007199254740992.0) * 2.0 - 1.0; }
-};
-
 uint64_t HashName(const std::string& s) {
     uint64_t h = 1469598103934665603ull;
     for (unsigned char c : s)
@@ -393,9 +381,15 @@ uint64_t HashName(const std::string& s) {
     return h;
 }
 
+// Humanised timing jitter is seeded by the recipe's name, so every build agrees.
+uint64_t JitterSeed(const std::string& name) {
+    const uint64_t h = HashName(name);
+    return h ? h : 0x9E3779B97F4A7C15ull;
+}
+
 class SongBuilder {
 public:
-    SongBuilder(Song& song) : _song(song), _rng(HashName(song.name)) {
+    SongBuilder(Song& song) : _song(song), _rng(JitterSeed(song.name)) {
         _song.buses.push_back({"master", 1.0, {}});
     }
 
@@ -596,9 +590,9 @@ private:
               double pitchJitter = 0) {
         NoteEvent e;
         e.inst = inst;
-        e.time = std::max(0.0, t + jitter * _rng.Uniform());
+        e.time = std::max(0.0, t + jitter * _rng.Signed());
         e.dur = std::max(0.005, dur);
-        e.freq = MidiToFreq(midi + pitchJitter * _rng.Uniform());
+        e.freq = MidiToFreq(midi + pitchJitter * _rng.Signed());
         e.vel = vel;
         e.bus = bus;
         _song.events.push_back(e);
@@ -675,7 +669,7 @@ private:
         for (int k = 0; k < times; ++k)
             for (auto& tok : toks)
                 for (double m : tok.notes) {
-                    double vv = tok.vel * (1 + velJitter * _rng.Uniform());
+                    double vv = tok.vel * (1 + velJitter * _rng.Signed());
                     // swing pushes the off-steps late, the way a drummer lays back
                     bool offStep = std::fmod(tok.start, 2.0) == 1.0;
                     double start = tok.start + (offStep ? swing : 0.0);
@@ -765,14 +759,14 @@ private:
                     throw RecipeError(std::string("bad drum step '") + c + "'");
                 double start = static_cast<double>(i) + (i % 2 == 1 ? swing : 0.0);
                 if (v > 0)
-                    Emit(inst, at + k * every + start * step, len, midi, v * (1 + velJitter * _rng.Uniform()),
+                    Emit(inst, at + k * every + start * step, len, midi, v * (1 + velJitter * _rng.Signed()),
                          bus, jitter);
             }
     }
 
     Song& _song;
     int _current = -1;
-    Rng _rng;
+    Random _rng;
 };
 
 Song BuildSong(const std::vector<SourceLine>& lines, const std::string& name,
