@@ -10,7 +10,7 @@ GEMTIDE_BUILD_ROOT="${GEMTIDE_BUILD_ROOT:-$GEMTIDE_ROOT/build}"
 GEMTIDE_PACKAGES=(
   build-essential cmake pkg-config
   libsdl2-dev libsdl2-image-dev libsdl2-ttf-dev libsdl2-mixer-dev fonts-dejavu-core
-  nlohmann-json3-dev libfmt-dev libcurl4-openssl-dev libsqlite3-dev
+  nlohmann-json3-dev libfmt-dev libcurl4-openssl-dev libpng-dev libsqlite3-dev
   libgtest-dev libgmock-dev libbenchmark-dev libcpp-httplib-dev
   xvfb xauth clang-format
 )

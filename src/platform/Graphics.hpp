@@ -11,6 +11,8 @@
 
 namespace gt {
 
+struct Image;
+
 // ---- textures ----
 // All calls go to the renderer of the running backend. Without one (unit tests
 // that build no backend) loads return -1 and nothing is drawn.
@@ -18,6 +20,8 @@ bool HasRenderer();
 // Rasterises an SVG file at exactly `pixelWidth` x `pixelHeight`; -1 (and one
 // log line) when the file is missing or unreadable.
 int LoadSvgTexture(const std::string& path, int pixelWidth, int pixelHeight);
+// A texture of a decoded picture (a downloaded icon) at its own size; -1 without a renderer.
+int LoadImageTexture(const Image& image);
 void FreeTexture(int texture);
 
 // ---- canvas ----

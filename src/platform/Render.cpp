@@ -4,6 +4,7 @@
 #include "platform/Render.hpp"
 
 #include "platform/Graphics.hpp"
+#include "platform/Image.hpp"
 #include "platform/Input.hpp"
 #include "platform/Log.hpp"
 
@@ -420,6 +421,20 @@ int Renderer::LoadSvgText(std::string_view svg, int pixelWidth, int pixelHeight)
     return _impl->FromSvg(svg, pixelWidth, pixelHeight, "inline SVG");
 }
 
+int Renderer::LoadImage(const Image& image) {
+    if (image.width <= 0 || image.height <= 0 ||
+        image.rgba.size() !=
+            static_cast<std::size_t>(image.width) * static_cast<std::size_t>(image.height) * 4) {
+        Log("Could not make a texture of a picture: its size and pixels disagree");
+        return -1;
+    }
+    // The surface borrows the pixels; the texture copies them before the surface goes.
+    SDL_Surface* s =
+        SDL_CreateRGBSurfaceWithFormatFrom(const_cast<std::uint8_t*>(image.rgba.data()), image.width,
+                                           image.height, 32, image.width * 4, SDL_PIXELFORMAT_RGBA32);
+    return _impl->FromSurface(s, "a downloaded picture");
+}
+
 void Renderer::FreeTexture(int texture) {
     SDL_Texture* t = _impl->Texture(texture);
     if (!t) return;
@@ -457,6 +472,11 @@ bool HasRenderer() {
 int LoadSvgTexture(const std::string& path, int pixelWidth, int pixelHeight) {
     Renderer* r = Renderer::Active();
     return r ? r->LoadSvgFile(path, pixelWidth, pixelHeight) : -1;
+}
+
+int LoadImageTexture(const Image& image) {
+    Renderer* r = Renderer::Active();
+    return r ? r->LoadImage(image) : -1;
 }
 
 void FreeTexture(int texture) {

@@ -18,6 +18,8 @@ struct SDL_Renderer;
 
 namespace gt {
 
+struct Image;
+
 class Renderer {
 public:
     explicit Renderer(SDL_Renderer* target);
@@ -37,6 +39,7 @@ public:
     // Textures (ids index this renderer's table; -1 means none).
     int LoadSvgFile(const std::string& path, int pixelWidth, int pixelHeight);
     int LoadSvgText(std::string_view svg, int pixelWidth, int pixelHeight);
+    int LoadImage(const Image& image);
     void FreeTexture(int texture);
     bool TextureSize(int texture, int* width, int* height) const;
 

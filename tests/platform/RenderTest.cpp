@@ -2,6 +2,7 @@
 // placement, sorting, canvas scaling, rotation, tint, the text cache and PNG output.
 #include "platform/Render.hpp"
 #include "platform/Graphics.hpp"
+#include "platform/Image.hpp"
 #include "platform/Input.hpp"
 #include "platform/headless/HeadlessBackend.hpp"
 
@@ -304,6 +305,40 @@ TEST_F(RenderTest, MissingOrBrokenArtGivesNoTexture) {
     EXPECT_FALSE(backend->GetRenderer()->TextureSize(-1, &w, &h));
     ASSERT_TRUE(backend->GetRenderer()->TextureSize(red.texture, &w, &h));
     EXPECT_EQ(w, 8);
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(RenderTest, ADecodedPictureBecomesATextureOfItsOwnSize) {
+    // 4 x 2: the left half red, the right half blue and see-through at the far right.
+    Image image;
+    image.width = 4;
+    image.height = 2;
+    for (int y = 0; y < 2; ++y)
+        for (int x = 0; x < 4; ++x) {
+            const bool left = x < 2;
+            image.rgba.insert(image.rgba.end(), {static_cast<std::uint8_t>(left ? 255 : 0), 0,
+                                                 static_cast<std::uint8_t>(left ? 0 : 255),
+                                                 static_cast<std::uint8_t>(x == 3 ? 0 : 255)});
+        }
+    Sprite picture;
+    picture.texture = LoadImageTexture(image);
+    ASSERT_GE(picture.texture, 0);
+    int w = 0, h = 0;
+    ASSERT_TRUE(backend->GetRenderer()->TextureSize(picture.texture, &w, &h));
+    EXPECT_EQ(w, 4);
+    EXPECT_EQ(h, 2);
+    Add(world.get(), picture, {0, 0}, {4, 2});
+    Frame();
+    EXPECT_TRUE(Near(At(30, 80), 1, 0, 0));
+    EXPECT_TRUE(Near(At(50, 80), 0, 0, 1));
+    EXPECT_TRUE(Near(At(60, 80), 0, 0, 0)); // the clear colour shows through
+
+    Image broken = image;
+    broken.rgba.pop_back();
+    EXPECT_EQ(LoadImageTexture(broken), -1);
 }
 
 } // namespace
