@@ -35,6 +35,14 @@ bool MemoryPrefs::SetString(std::string_view key, std::string_view value) {
     return true;
 }
 
+bool MemoryPrefs::SetStrings(std::initializer_list<KeyValue> values) {
+    for (const auto& [key, value] : values)
+        _values.insert_or_assign(std::string(key), std::string(value));
+    if (failWrites) return false;
+    ++_writes;
+    return true;
+}
+
 void MemoryPrefs::KeepAside(std::string_view label, std::string_view text) {
     _aside.insert_or_assign(std::string(label), std::string(text));
 }
@@ -176,6 +184,12 @@ std::optional<std::string> FilePrefs::GetString(std::string_view key) const {
 
 bool FilePrefs::SetString(std::string_view key, std::string_view value) {
     _values.insert_or_assign(std::string(key), std::string(value));
+    return Write();
+}
+
+bool FilePrefs::SetStrings(std::initializer_list<KeyValue> values) {
+    for (const auto& [key, value] : values)
+        _values.insert_or_assign(std::string(key), std::string(value));
     return Write();
 }
 

@@ -2,10 +2,12 @@
 // runs. FilePrefs keeps them in one JSON file written atomically on every change;
 // MemoryPrefs keeps them in memory only (tests and the headless backend).
 #pragma once
+#include <initializer_list>
 #include <map>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 
 namespace gt {
 
@@ -17,6 +19,10 @@ public:
     // Stores `value` under `key`; false when the store could not be written
     // (the value is still held for the rest of the run).
     virtual bool SetString(std::string_view key, std::string_view value) = 0;
+    // Stores several values in one write: after a crash the store holds either
+    // all of them or none. False as for SetString.
+    using KeyValue = std::pair<std::string_view, std::string_view>;
+    virtual bool SetStrings(std::initializer_list<KeyValue> values) = 0;
     // Keeps a copy of damaged data where a person can find it later (a side file
     // next to the store). Stores without such a place keep nothing extra.
     virtual void KeepAside(std::string_view label, std::string_view text) {
@@ -29,6 +35,7 @@ class MemoryPrefs : public IPrefs {
 public:
     std::optional<std::string> GetString(std::string_view key) const override;
     bool SetString(std::string_view key, std::string_view value) override;
+    bool SetStrings(std::initializer_list<KeyValue> values) override;
     void KeepAside(std::string_view label, std::string_view text) override;
 
     // Tests: every successful write, and what was kept aside.
@@ -54,6 +61,7 @@ public:
 
     std::optional<std::string> GetString(std::string_view key) const override;
     bool SetString(std::string_view key, std::string_view value) override;
+    bool SetStrings(std::initializer_list<KeyValue> values) override;
     // Written as `<directory>/<label>.txt`, atomically like the store itself.
     void KeepAside(std::string_view label, std::string_view text) override;
 

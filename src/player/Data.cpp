@@ -6,6 +6,7 @@
 #include "platform/Log.hpp"
 
 #include <algorithm>
+#include <limits>
 
 Data::Data(gt::IPrefs& prefs, Clock clock) : _prefs(prefs), _clock(std::move(clock)) {
     if (!Inst) Inst = this;
@@ -51,6 +52,17 @@ void Data::SetCoinCnt(std::int32_t v) {
     _gameData.coinCnt = v;
     SaveGameData();
     Notify("CoinCount", _gameData.coinCnt);
+}
+
+bool Data::AddCoinsWith(std::int32_t coins, std::string_view key, std::string_view value) {
+    const std::int64_t sum = std::int64_t{_gameData.coinCnt} + coins;
+    _gameData.coinCnt = static_cast<std::int32_t>(std::clamp<std::int64_t>(
+        sum, std::numeric_limits<std::int32_t>::min(), std::numeric_limits<std::int32_t>::max()));
+    const std::string record = ToJson(_gameData);
+    const bool saved = _prefs.SetStrings({{StoreKey, record}, {key, value}});
+    if (!saved) gt::Log("GameData: saving the record failed");
+    Notify("CoinCount", _gameData.coinCnt);
+    return saved;
 }
 
 void Data::SetLifeCnt(std::int32_t v) {

@@ -45,6 +45,11 @@ public:
     // ---- stored values: every setter saves the whole record ----
     std::int32_t CoinCnt() const { return _gameData.coinCnt; }
     void SetCoinCnt(std::int32_t v); // saves, then notifies "CoinCount"
+    // Adds `coins` (held at the 32-bit limit) and stores `value` under `key` in the
+    // same write as the record, so a crash keeps both or neither; then notifies
+    // "CoinCount". False when the write failed (both stay held in memory and go
+    // out with the next write). Purchases use it to keep their ledger.
+    bool AddCoinsWith(std::int32_t coins, std::string_view key, std::string_view value);
     std::int32_t LifeCnt() const { return _gameData.lifeCnt; }
     void SetLifeCnt(std::int32_t v); // never stores more than 5
     UtcTime LifeDate() const { return _gameData.lifeDate; }
