@@ -159,7 +159,6 @@ public:
     bool InBoard(int x, int y) const { return x >= 0 && y >= 0 && x < mapSizeX && y < mapSizeY; }
 
 private:
-    void WarmRemovalFrames();
     // The Blitz countdown has passed zero: the board takes no new turn.
     bool BlitzTimeUp() const;
     bool _blitzTimeUp = false; // set by the end watcher, cleared by the game start

@@ -59,7 +59,10 @@ void GameManager::GameStart(eGameMode mode) {
     _matchCnt = 0;
 
     CreateMap();
-    WarmRemovalFrames();
+    // A chain's board check can resolve a group for every cell at once: room for
+    // that many removals now, so no turn of the game has to allocate for them.
+    gt::SequencePool::Reserve(static_cast<std::size_t>(mapSizeX * mapSizeY),
+                              [this] { return RemoveOrChangeBlocks(Match{}, nullptr); });
     FitCamera();
 
     _state = eState::Idle;
@@ -173,14 +176,4 @@ void GameManager::DestroyBoardObjects() {
     _currSelectBlock = nullptr;
     _showingHint = false;
     _swapMoveAnimEnd.Reset();
-}
-
-// A chain's board check can resolve a group for every cell at once. Starting that
-// many empty removals (which touch nothing before their first wait) and dropping
-// them grows the sequence pool to the peak here, at game start, so no turn of
-// the game has to allocate for it.
-void GameManager::WarmRemovalFrames() {
-    gt::SeqOwner primer;
-    for (int i = 0; i < mapSizeX * mapSizeY; ++i)
-        primer.Start(RemoveOrChangeBlocks(Match{}, nullptr));
 }

@@ -14,6 +14,8 @@ enum class LogKind { Line, Warning };
 void LogWrite(LogKind kind, std::string_view text);
 
 // Replaces the sink (default: stderr). Returns the previous one. Pass nullptr to restore stderr.
+// Lines may come from any thread; the sink is called under the log's lock, one
+// line at a time, so it must not log itself.
 using LogSink = std::function<void(LogKind, std::string_view)>;
 LogSink SetLogSink(LogSink sink);
 

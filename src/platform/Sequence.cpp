@@ -1,9 +1,7 @@
-// The sequence scheduler: recycling pools for coroutine frames and handle
-// records, the wait lists, and the two per-frame passes.
+// The sequence scheduler: handle records, the running chain of this thread, safe
+// stops, the wait lists and the two per-frame passes.
 #include "platform/Sequence.hpp"
 
-#include <array>
-#include <new>
 #include <vector>
 
 namespace gt {
@@ -21,29 +19,108 @@ Scheduler& Sched() {
     return s;
 }
 
-SequenceStats& Stats() {
-    static SequenceStats s;
-    return s;
-}
+// Handle records, recycled per thread like the frames and returned to the
+// system when the thread ends with none in use.
+struct StatePool {
+    static constexpr std::size_t Chunk = 64;
+    SeqState* free = nullptr;
+    std::vector<SeqState*> chunks;
+    std::size_t inUse = 0;
 
-// Frames are pooled by size in steps of 64 bytes; a class's blocks are never
-// returned to the system, so after warm-up starting a sequence costs no allocation.
-constexpr std::size_t FrameStep = 64;
-constexpr std::size_t FrameClasses = 128;
-constexpr std::size_t FramesPerChunk = 16;
-
-struct FreeBlock {
-    FreeBlock* next;
+    ~StatePool() {
+        if (inUse != 0) return;
+        for (SeqState* c : chunks)
+            delete[] c;
+    }
+    SeqState* Take() {
+        if (!free) {
+            auto* block = new SeqState[Chunk];
+            chunks.push_back(block);
+            for (std::size_t i = 0; i < Chunk; ++i) {
+                block[i].nextFree = free;
+                free = &block[i];
+            }
+        }
+        SeqState* s = free;
+        free = s->nextFree;
+        ++inUse;
+        return s;
+    }
+    void Give(SeqState* s) {
+        s->nextFree = free;
+        free = s;
+        --inUse;
+    }
 };
-std::array<FreeBlock*, FrameClasses>& FreeFrames() {
-    static std::array<FreeBlock*, FrameClasses> lists{};
-    return lists;
+StatePool& States() {
+    static thread_local StatePool pool;
+    return pool;
 }
 
-SeqState*& FreeStates() {
-    static SeqState* head = nullptr;
-    return head;
+// The innermost sequence running on this thread; each running sequence links to
+// the one it runs inside (an eager start runs a sequence inside its caller).
+SeqPromise*& RunningTop() {
+    static thread_local SeqPromise* top = nullptr;
+    return top;
 }
+
+void PushRunning(SeqPromise& p) {
+    p.running = true;
+    p.runningBelow = RunningTop();
+    RunningTop() = &p;
+}
+
+void PopRunning(SeqPromise& p) {
+    // Sequences run strictly nested, so the one leaving is the innermost.
+    if (RunningTop() == &p) RunningTop() = p.runningBelow;
+    p.running = false;
+    p.runningBelow = nullptr;
+}
+
+SeqPromise* PromiseOf(SeqState* s) {
+    if (!s || !s->frame) return nullptr;
+    return &SeqCoroutine::from_address(s->frame.address()).promise();
+}
+
+// The sequence a chain belongs to: walk up through the sequences that made or
+// await each frame to one that no living sequence holds.
+SeqPromise& RootOf(SeqPromise& p) {
+    SeqPromise* r = &p;
+    while (SeqPromise* up = PromiseOf(r->parent))
+        r = up;
+    return *r;
+}
+
+// True when a frame of `root`'s chain is running on this thread right now.
+bool ChainRunning(SeqPromise& root) {
+    for (SeqPromise* e = RunningTop(); e; e = e->runningBelow)
+        if (&RootOf(*e) == &root) return true;
+    return false;
+}
+
+// Stops the chain whose root is `root`: at once when no frame of it runs,
+// otherwise at its next wait.
+void StopChain(SeqPromise& root) {
+    root.ownerLink.Unlink();
+    root.owner = nullptr;
+    if (ChainRunning(root)) {
+        root.stopRequested = true;
+        return;
+    }
+    SeqCoroutine::from_promise(root).destroy();
+}
+
+// A frame of a stopped chain has just left the running chain: once none of the
+// chain's frames runs any more, the whole chain goes. True when it went.
+bool FinishStop(SeqPromise& leaving) {
+    SeqPromise& root = RootOf(leaving);
+    if (!root.stopRequested || ChainRunning(root)) return false;
+    SeqCoroutine::from_promise(root).destroy();
+    return true;
+}
+
+// Hands `child` to another holder: the sequence that awaits it, or none (an owner).
+void SetParent(SeqPromise& child, SeqState* parent);
 
 bool IsReady(WaitNode* n) {
     const bool laterFrame = n->frameRegistered < Frame::Count();
@@ -85,53 +162,8 @@ void ResumeAll(List& from, bool testFirst) {
 
 } // namespace
 
-void* AllocateFrame(std::size_t size) {
-    const std::size_t cls = (size + FrameStep - 1) / FrameStep;
-    ++Stats().liveFrames;
-    if (cls >= FrameClasses) {
-        ++Stats().framesAllocatedFromSystem;
-        return ::operator new(size);
-    }
-    auto& head = FreeFrames()[cls];
-    if (!head) {
-        const std::size_t blockSize = cls * FrameStep;
-        auto* chunk = static_cast<unsigned char*>(::operator new(blockSize* FramesPerChunk));
-        ++Stats().framesAllocatedFromSystem;
-        for (std::size_t i = 0; i < FramesPerChunk; ++i) {
-            auto* b = reinterpret_cast<FreeBlock*>(chunk + i * blockSize);
-            b->next = head;
-            head = b;
-        }
-    }
-    FreeBlock* b = head;
-    head = b->next;
-    return b;
-}
-
-void FreeFrame(void* p, std::size_t size) {
-    const std::size_t cls = (size + FrameStep - 1) / FrameStep;
-    --Stats().liveFrames;
-    if (cls >= FrameClasses) {
-        ::operator delete(p);
-        return;
-    }
-    auto* b = static_cast<FreeBlock*>(p);
-    b->next = FreeFrames()[cls];
-    FreeFrames()[cls] = b;
-}
-
 SeqState* AcquireState() {
-    auto& head = FreeStates();
-    if (!head) {
-        constexpr std::size_t chunk = 64;
-        auto* block = new SeqState[chunk];
-        for (std::size_t i = 0; i < chunk; ++i) {
-            block[i].nextFree = head;
-            head = &block[i];
-        }
-    }
-    SeqState* s = head;
-    head = s->nextFree;
+    SeqState* s = States().Take();
     s->nextFree = nullptr;
     s->refs = 0;
     s->done = false;
@@ -145,11 +177,17 @@ void AddRef(SeqState* s) {
 }
 
 void Release(SeqState* s) {
-    if (--s->refs == 0) {
-        s->nextFree = FreeStates();
-        FreeStates() = s;
-    }
+    if (--s->refs == 0) States().Give(s);
 }
+
+namespace {
+void SetParent(SeqPromise& child, SeqState* parent) {
+    if (child.parent == parent) return;
+    if (parent) AddRef(parent);
+    if (child.parent) Release(child.parent);
+    child.parent = parent;
+}
+} // namespace
 
 void MarkDone(SeqState* s) {
     if (s->done) return;
@@ -168,22 +206,31 @@ void RegisterWait(WaitNode* node) {
 
 bool PrepareSuspend(SeqCoroutine h) {
     auto& p = h.promise();
-    p.running = false;
-    if (p.stopRequested) {
-        h.destroy();
-        return false;
-    }
-    return true;
+    PopRunning(p);
+    return !FinishStop(p);
+}
+
+void Resumed(SeqCoroutine h) {
+    PushRunning(h.promise());
 }
 
 SeqPromise::SeqPromise() {
     state = AcquireState();
     AddRef(state);
     state->frame = SeqCoroutine::from_promise(*this);
+    // Made inside a running sequence: it belongs to that one until it is started
+    // on an owner or awaited elsewhere.
+    if (SeqPromise* maker = RunningTop()) {
+        parent = maker->state;
+        AddRef(parent);
+    }
+    PushRunning(*this);
 }
 
 SeqPromise::~SeqPromise() {
+    PopRunning(*this);
     ownerLink.Unlink();
+    if (parent) Release(parent);
     state->frame = {};
     MarkDone(state);
     Release(state);
@@ -193,31 +240,25 @@ Seq SeqPromise::get_return_object() {
     return Seq(SeqCoroutine::from_promise(*this));
 }
 
-void SeqPromise::FinalAwaiter::await_suspend(SeqCoroutine h) noexcept {
-    auto& p = h.promise();
-    p.running = false;
-    p.finished = true;
-    MarkDone(p.state);
-    // Owned sequences free themselves; a child is freed by the parent that awaits it.
-    if (p.owner || p.stopRequested) h.destroy();
+Seq SeqPromise::get_return_object_on_allocation_failure() {
+    return Seq();
 }
 
-void BasicWait::await_resume() noexcept {
-    handle.promise().running = true;
+void SeqPromise::FinalAwaiter::await_suspend(SeqCoroutine h) noexcept {
+    auto& p = h.promise();
+    PopRunning(p);
+    p.finished = true;
+    MarkDone(p.state);
+    if (FinishStop(p)) return;
+    // Owned sequences free themselves; a child is freed by the parent that holds it.
+    if (p.owner) h.destroy();
 }
 
 } // namespace detail
 
 void SeqHandle::Stop() {
     if (!_s || _s->done || !_s->ownedByOwner || !_s->frame) return;
-    auto h = detail::SeqCoroutine::from_address(_s->frame.address());
-    auto& p = h.promise();
-    if (p.running) {
-        p.stopRequested = true;
-        p.ownerLink.Unlink();
-    } else {
-        h.destroy();
-    }
+    detail::StopChain(detail::SeqCoroutine::from_address(_s->frame.address()).promise());
 }
 
 void SeqHandle::Awaiter::await_suspend(detail::SeqCoroutine h) {
@@ -228,10 +269,12 @@ void SeqHandle::Awaiter::await_suspend(detail::SeqCoroutine h) {
 }
 
 void SeqHandle::Awaiter::await_resume() noexcept {
-    if (handle) handle.promise().running = true;
+    if (handle) detail::Resumed(handle);
 }
 
 void Seq::Awaiter::await_suspend(detail::SeqCoroutine h) {
+    // The child belongs to the sequence that waits for it from now on.
+    detail::SetParent(child.promise(), h.promise().state);
     if (!detail::PrepareSuspend(h)) return;
     handle = h;
     kind = Kind::Sequence;
@@ -239,7 +282,7 @@ void Seq::Awaiter::await_suspend(detail::SeqCoroutine h) {
 }
 
 void Seq::Awaiter::await_resume() noexcept {
-    if (handle) handle.promise().running = true;
+    if (handle) detail::Resumed(handle);
 }
 
 SeqHandle SeqOwner::Start(Seq seq) {
@@ -251,6 +294,7 @@ SeqHandle SeqOwner::Start(Seq seq) {
         h.destroy();
         return handle;
     }
+    detail::SetParent(p, nullptr);
     p.owner = this;
     p.state->ownedByOwner = true;
     p.ownerLink.handle = h;
@@ -261,15 +305,14 @@ SeqHandle SeqOwner::Start(Seq seq) {
 void SeqOwner::StopAll() {
     while (!_running.Empty()) {
         auto* link = static_cast<detail::OwnedLink*>(_running.Front());
-        link->Unlink();
         auto h = detail::SeqCoroutine::from_address(link->handle.address());
-        auto& p = h.promise();
-        if (p.running) {
-            p.stopRequested = true; // it stopped its own owner: ends at its next wait
-        } else {
-            h.destroy();
-        }
+        detail::StopChain(h.promise()); // takes the link out of the list
     }
+}
+
+Seq WhenAll(std::span<const SeqHandle> handles) {
+    for (std::size_t i = 0; i < handles.size(); ++i)
+        co_await handles[i];
 }
 
 void RunSequences() {
@@ -280,10 +323,6 @@ void RunSequences() {
 void RunEndOfFrame() {
     detail::ResumeAll(detail::Sched().endOfFrame, false);
     detail::DrainReady();
-}
-
-SequenceStats GetSequenceStats() {
-    return detail::Stats();
 }
 
 } // namespace gt

@@ -1,26 +1,33 @@
 // Sequences: game operations that run over several frames, written as C++20
 // coroutines. A sequence starts eagerly (calling it runs its body up to the first
 // wait), waits with `co_await`, and belongs either to a SeqOwner or to the
-// sequence that awaits it. Stopping an owner (or destroying it) destroys its
-// sequences' frames; a stopped sequence never resumes.
+// sequence that made it (a child it awaits, alone or with others in WhenAll).
+// Stopping an owner (or destroying it) destroys its sequences' frames; a stopped
+// sequence never resumes.
 //
 // Lifetime rules:
 //  - `owner.Start(Co(...))` hands the sequence to the owner; the returned handle
 //    stays valid after the sequence ends and can be awaited or stopped.
 //  - `co_await Co(...)` runs a child that belongs to the awaiting sequence; it is
-//    destroyed with its parent.
+//    destroyed with its parent. `co_await WhenAll(a, b, ...)` waits for several
+//    children or handles at once.
 //  - A Seq that is neither started nor awaited is destroyed where it is dropped.
-//  - Stopping a sequence that is running right now (it stopped its own owner)
-//    takes effect at its next wait.
-// Frames and handles come from recycling pools, so steady play does not allocate.
+//  - Stopping a sequence while any part of its chain is running (it, or a child
+//    it awaits, stopped its own owner) takes effect at the chain's next wait: no
+//    running frame is ever destroyed.
+//  - A sequence lives and dies on the thread that started it.
+// Frames and handles come from per-thread recycling pools (platform/SequencePool),
+// so steady play does not allocate.
 #pragma once
 #include "platform/Frame.hpp"
 #include "platform/IntrusiveList.hpp"
+#include "platform/SequencePool.hpp"
 
 #include <coroutine>
 #include <cstddef>
 #include <cstdint>
 #include <exception>
+#include <span>
 #include <utility>
 
 namespace gt {
@@ -44,7 +51,8 @@ struct WaitNode : ListNode {
     bool (*test)(WaitNode*) = nullptr;
 };
 
-// Shared record of one sequence, kept alive by handles after its frame is gone.
+// Shared record of one sequence, kept alive by handles (and by the sequences it
+// made) after its frame is gone.
 struct SeqState {
     int refs = 0;
     bool done = false;
@@ -60,24 +68,30 @@ void Release(SeqState* s);
 // Marks a sequence ended and schedules everything that waits for it.
 void MarkDone(SeqState* s);
 
-void* AllocateFrame(std::size_t size);
-void FreeFrame(void* p, std::size_t size);
-
 void RegisterWait(WaitNode* node);
 
 struct OwnedLink : ListNode {
     std::coroutine_handle<> handle;
 };
 
-// Called by every wait before it suspends: a sequence stopped while it was
-// running is destroyed here instead of suspending. Returns false in that case.
+// Called by every wait before it suspends: the sequence leaves the running
+// chain, and a chain stopped while it ran is destroyed here instead of
+// suspending (once none of its frames runs any more). Returns false in that case;
+// the caller must then return without touching its awaiter.
 bool PrepareSuspend(SeqCoroutine h);
+// Called by every wait when its sequence resumes.
+void Resumed(SeqCoroutine h);
 
 struct SeqPromise {
     SeqOwner* owner = nullptr;
     OwnedLink ownerLink;
     SeqState* state = nullptr;
-    bool running = true;
+    // The sequence this one belongs to (the one that made or awaits it); null for
+    // a sequence started on an owner. Held as a state so it never dangles.
+    SeqState* parent = nullptr;
+    // The running chain of this thread, innermost first.
+    SeqPromise* runningBelow = nullptr;
+    bool running = false;
     bool stopRequested = false;
     bool finished = false;
 
@@ -85,6 +99,7 @@ struct SeqPromise {
     ~SeqPromise();
 
     Seq get_return_object();
+    static Seq get_return_object_on_allocation_failure();
     std::suspend_never initial_suspend() noexcept { return {}; }
     struct FinalAwaiter {
         bool await_ready() noexcept { return false; }
@@ -95,8 +110,8 @@ struct SeqPromise {
     void return_void() {}
     void unhandled_exception() { std::terminate(); }
 
-    static void* operator new(std::size_t size) { return AllocateFrame(size); }
-    static void operator delete(void* p, std::size_t size) { FreeFrame(p, size); }
+    static void* operator new(std::size_t size) noexcept { return AllocateFrame(size); }
+    static void operator delete(void* p, std::size_t size) noexcept { FreeFrame(p, size); }
 };
 
 // Base of the simple waits: registers itself and suspends.
@@ -107,7 +122,7 @@ struct BasicWait : WaitNode {
         handle = h;
         RegisterWait(this);
     }
-    void await_resume() noexcept;
+    void await_resume() noexcept { Resumed(handle); }
 };
 
 } // namespace detail
@@ -245,16 +260,20 @@ template <typename F> UntilWait<F> Until(F f) {
     return UntilWait<F>(std::move(f));
 }
 
+// Waits for every one of several sequences: children (`Seq`, which run side by
+// side and belong to the wait) or handles of started sequences, in any mix. It
+// ends in the frame the last of them ends; with all of them ended already it
+// does not wait at all.
+template <typename... S> Seq WhenAll(S... seqs) {
+    (co_await std::move(seqs), ...);
+}
+// The same for a run of handles; the handles must stay where they are until the
+// wait ends (an array in the awaiting sequence).
+Seq WhenAll(std::span<const SeqHandle> handles);
+
 // The scheduler's two passes; the engine calls them once per frame, in this order
 // around rendering. Tests call them through their frame driver.
 void RunSequences();
 void RunEndOfFrame();
-
-// Counters for tests and benchmarks.
-struct SequenceStats {
-    std::size_t framesAllocatedFromSystem = 0;
-    std::size_t liveFrames = 0;
-};
-SequenceStats GetSequenceStats();
 
 } // namespace gt
