@@ -12,6 +12,7 @@ GEMTIDE_PACKAGES=(
   libsdl2-dev libsdl2-image-dev libsdl2-ttf-dev libsdl2-mixer-dev fonts-dejavu-core
   nlohmann-json3-dev libfmt-dev libcurl4-openssl-dev libpng-dev libsqlite3-dev
   libgtest-dev libgmock-dev libbenchmark-dev libcpp-httplib-dev
+  redis-server libhiredis-dev libssl-dev openssl
   xvfb xauth clang-format
 )
 
