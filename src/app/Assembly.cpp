@@ -9,7 +9,6 @@
 #include "flow/BlitzSystem.hpp"
 #include "flow/GameUI.hpp"
 #include "platform/Graphics.hpp"
-#include "platform/Haptics.hpp"
 #include "platform/Input.hpp"
 #include "platform/Log.hpp"
 #include "platform/Prefs.hpp"
@@ -64,11 +63,7 @@ Assembly::Assembly(Config config) : _config(std::move(config)) {
     _fx->Init();
 
     // 6. Vibration, through the backend's device when it has one.
-    _haptics = std::make_unique<HapticManager>();
-    if (gt::Haptics::HasDevice()) {
-        _haptics->rumble = [](long ms) { gt::Haptics::Rumble(ms); };
-        _haptics->stopRumble = [] { gt::Haptics::Rumble(0); };
-    }
+    _haptics = std::make_unique<HapticManager>(_config.haptics);
 
     // 7. The HUD and the user-interface owner.
     _gameUI = std::make_unique<GameUI>(_canvas.get());

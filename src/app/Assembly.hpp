@@ -14,6 +14,7 @@
 
 namespace gt {
 class Audio;
+class IHaptics;
 class IPrefs;
 } // namespace gt
 
@@ -40,6 +41,8 @@ public:
         gt::Audio* audio = nullptr;
         // Shows the developer key legend at the bottom of the screen.
         bool devLegend = true;
+        // The backend's vibration device; null: none.
+        gt::IHaptics* haptics = nullptr;
     };
 
     explicit Assembly(Config config);

@@ -47,7 +47,7 @@ int RunWindow(const Options& o) {
     gt::SdlAudio audio;
     int turns = 0;
     {
-        Assembly game({backend.PrefsFolder(), &audio, true});
+        Assembly game({backend.PrefsFolder(), &audio, true, backend.Haptics()});
         backend.SetScene(game.World(), game.Canvas());
         game.StartGame(o.GameMode());
         std::optional<Bot> bot;
@@ -106,7 +106,7 @@ int RunHeadless(const Options& o, std::ostream& out) {
     bool ok = true;
     std::string summary;
     {
-        Assembly game({backend.PrefsFolder(), &audio, false});
+        Assembly game({backend.PrefsFolder(), &audio, false, &backend.Haptics()});
         backend.SetScene(game.World(), game.Canvas());
         game.StartGame(o.GameMode());
         std::optional<Bot> bot;

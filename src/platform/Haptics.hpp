@@ -1,17 +1,34 @@
-// The vibration device the haptic manager drives: a rumble motor where the
-// backend found one, a recorder in the headless backend, nothing otherwise.
-// Installed and removed by the backend on the main thread.
+// The vibration device the haptic manager drives. The SDL backend gives a game
+// controller's rumble or a force-feedback device's where one is attached; the
+// headless backend records what was asked instead of feeling it.
+//
+// Lifetime: owned by the backend, main thread only.
 #pragma once
-#include <functional>
+#include <string>
+#include <vector>
 
-namespace gt::Haptics {
+namespace gt {
 
-using Device = std::function<void(long milliseconds)>;
+class IHaptics {
+public:
+    virtual ~IHaptics() = default;
+    // Whether a vibration would be felt (the device may come and go while running).
+    virtual bool HasDevice() const = 0;
+    // Vibrates for `milliseconds`; a new request replaces a running one; 0 or less stops.
+    virtual void Rumble(long milliseconds) = 0;
+    virtual void Stop() = 0;
+};
 
-// Replaces the device (null: none). Returns the previous one.
-Device SetDevice(Device device);
-bool HasDevice();
-// Vibrates for `milliseconds` (0 stops a running vibration); does nothing without a device.
-void Rumble(long milliseconds);
+// Every request kept in order, a stop as 0 milliseconds: the headless backend's device.
+class RecordedHaptics : public IHaptics {
+public:
+    bool HasDevice() const override { return true; }
+    void Rumble(long milliseconds) override { _requests.push_back(milliseconds > 0 ? milliseconds : 0); }
+    void Stop() override { _requests.push_back(0); }
+    const std::vector<long>& Requests() const { return _requests; }
 
-} // namespace gt::Haptics
+private:
+    std::vector<long> _requests;
+};
+
+} // namespace gt

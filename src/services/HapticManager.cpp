@@ -3,7 +3,7 @@
 
 #include "player/Data.hpp"
 
-HapticManager::HapticManager() {
+HapticManager::HapticManager(gt::IHaptics* device) : _device(device) {
     if (!Inst) Inst = this;
 }
 
@@ -15,10 +15,10 @@ void HapticManager::Enter(long _ms) {
     if (Data::Inst && Data::Inst->IsHapticOff()) return;
     _lastMs = _ms;
     ++_count;
-    if (rumble) rumble(_ms);
+    if (_device) _device->Rumble(_ms);
 }
 
 void HapticManager::Cancel() {
     ++_cancels;
-    if (stopRumble) stopRumble();
+    if (_device) _device->Stop();
 }

@@ -1,15 +1,18 @@
 // Vibration: a request for N milliseconds, skipped while the player has switched
-// vibration off. A desktop has no vibrator; the backend may hand in a rumble
-// function (a game controller, a phone bridge). Every request that passes the
-// setting is recorded, so tests and the headless run can see what was asked.
+// vibration off. The device is the backend's (a controller's rumble on the
+// desktop, a recorder in the headless backend); with none, a request is only
+// recorded. Every request that passes the setting is recorded, so tests and
+// the headless run can see what was asked.
 //
-// Lifetime: the first instance becomes Inst until it is destroyed.
+// Lifetime: the first instance becomes Inst until it is destroyed. The device
+// must outlive the manager.
 #pragma once
-#include <functional>
+#include "platform/Haptics.hpp"
 
 class HapticManager {
 public:
-    HapticManager();
+    // `device` may be null: no vibration device.
+    explicit HapticManager(gt::IHaptics* device = nullptr);
     ~HapticManager();
     HapticManager(const HapticManager&) = delete;
     HapticManager& operator=(const HapticManager&) = delete;
@@ -22,15 +25,13 @@ public:
     // Stops a running vibration, whatever the setting.
     void Cancel();
 
-    // Backend hooks; empty means no device.
-    std::function<void(long ms)> rumble;
-    std::function<void()> stopRumble;
-
+    bool HasDevice() const { return _device && _device->HasDevice(); }
     long LastMs() const { return _lastMs; }     // 0 before the first request
     int RequestCount() const { return _count; } // requests that passed the setting
     int CancelCount() const { return _cancels; }
 
 private:
+    gt::IHaptics* _device;
     long _lastMs = 0;
     int _count = 0;
     int _cancels = 0;

@@ -30,7 +30,9 @@ protected:
         o.height = 640;
         backend = std::make_unique<HeadlessBackend>(o);
         ASSERT_TRUE(backend->Ok());
-        game = std::make_unique<Assembly>(Assembly::Config{});
+        Assembly::Config config;
+        config.haptics = &backend->Haptics();
+        game = std::make_unique<Assembly>(config);
         backend->SetScene(game->World(), game->Canvas());
     }
     void TearDown() override {

@@ -117,16 +117,15 @@ TEST(HeadlessBackend, RestoresTheScreenItReplaced) {
     EXPECT_EQ(Screen::height, h);
 }
 
-TEST(HeadlessBackend, RecordsVibrationsWhileItLives) {
-    {
-        HeadlessBackend backend;
-        EXPECT_TRUE(Haptics::HasDevice());
-        Haptics::Rumble(40);
-        Haptics::Rumble(120);
-        EXPECT_EQ(backend.Rumbles(), (std::vector<long>{40, 120}));
-    }
-    EXPECT_FALSE(Haptics::HasDevice());
-    Haptics::Rumble(10); // no device: nothing happens
+TEST(HeadlessBackend, RecordsVibrations) {
+    HeadlessBackend backend;
+    IHaptics& device = backend.Haptics();
+    EXPECT_TRUE(device.HasDevice());
+    device.Rumble(40);
+    device.Rumble(120);
+    device.Stop();
+    device.Rumble(-5); // a stop, too
+    EXPECT_EQ(backend.Rumbles(), (std::vector<long>{40, 120, 0, 0}));
 }
 
 TEST(HeadlessBackend, TemporaryPrefsFolderIsFreshAndRemovedAfterwards) {

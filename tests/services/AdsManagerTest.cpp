@@ -334,8 +334,10 @@ TEST(LocalAdNetworkTest, UnknownUnitsAndUnitsOfTheOtherFormatNeverFill) {
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
-    std::lock_guard lock(mutex);
-    ASSERT_EQ(errors.size(), 2u);
     EXPECT_FALSE(unknown->IsLoaded());
     EXPECT_FALSE(wrongKind->IsLoaded());
+    std::lock_guard lock(mutex);
+    ASSERT_EQ(errors.size(), 2u);
+    EXPECT_NE(errors[0].find("no such ad unit"), std::string::npos);
+    EXPECT_NE(errors[1].find("other format"), std::string::npos);
 }

@@ -2,7 +2,6 @@
 #include "platform/headless/HeadlessBackend.hpp"
 
 #include "platform/Engine.hpp"
-#include "platform/Haptics.hpp"
 #include "platform/Input.hpp"
 #include "platform/Log.hpp"
 #include "platform/Render.hpp"
@@ -19,13 +18,11 @@ struct HeadlessBackend::Impl {
     SDL_Surface* surface = nullptr;
     SDL_Renderer* sdlRenderer = nullptr;
     std::unique_ptr<Renderer> renderer;
-    Haptics::Device previousHaptics;
 };
 
 HeadlessBackend::HeadlessBackend() : HeadlessBackend(Options{}) {}
 
-HeadlessBackend::HeadlessBackend(Options options)
-    : _impl(std::make_unique<Impl>()), _options(options), _rumbles(std::make_shared<std::vector<long>>()) {
+HeadlessBackend::HeadlessBackend(Options options) : _impl(std::make_unique<Impl>()), _options(options) {
     _savedWidth = Screen::width;
     _savedHeight = Screen::height;
     _savedPixelScale = Screen::pixelScale;
@@ -49,15 +46,9 @@ HeadlessBackend::HeadlessBackend(Options options)
         else
             Log("Could not make a temporary prefs folder; the record stays in memory");
     }
-
-    std::weak_ptr<std::vector<long>> sink = _rumbles;
-    _impl->previousHaptics = Haptics::SetDevice([sink](long ms) {
-        if (auto s = sink.lock()) s->push_back(ms);
-    });
 }
 
 HeadlessBackend::~HeadlessBackend() {
-    Haptics::SetDevice(std::move(_impl->previousHaptics));
     _impl->renderer.reset();
     if (_impl->sdlRenderer) SDL_DestroyRenderer(_impl->sdlRenderer);
     if (_impl->surface) SDL_FreeSurface(_impl->surface);

@@ -6,6 +6,7 @@
 // (restoring the previous values afterwards) and installs its renderer as the
 // active one; destroy it after everything that holds textures (the atlases).
 #pragma once
+#include "platform/Haptics.hpp"
 #include "platform/Math.hpp"
 #include "platform/Scene.hpp"
 #include "platform/headless/InputScript.hpp"
@@ -60,8 +61,10 @@ public:
 
     // Folder for the player record; empty when the record lives in memory.
     const std::string& PrefsFolder() const { return _prefsFolder; }
-    // Every vibration asked for, in milliseconds, in order.
-    const std::vector<long>& Rumbles() const { return *_rumbles; }
+    // The recording vibration device, and every vibration asked of it in
+    // milliseconds, in order (a stop as 0).
+    RecordedHaptics& Haptics() { return _haptics; }
+    const std::vector<long>& Rumbles() const { return _haptics.Requests(); }
 
 private:
     struct Impl;
@@ -72,7 +75,7 @@ private:
     const Node* _canvas = nullptr;
     std::uint64_t _frame = 0;
     std::string _prefsFolder;
-    std::shared_ptr<std::vector<long>> _rumbles;
+    RecordedHaptics _haptics;
     int _savedWidth = 0, _savedHeight = 0;
     float _savedPixelScale = 1.0f;
 };

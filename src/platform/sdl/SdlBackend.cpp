@@ -2,10 +2,10 @@
 #include "platform/sdl/SdlBackend.hpp"
 
 #include "platform/Engine.hpp"
-#include "platform/Haptics.hpp"
 #include "platform/Input.hpp"
 #include "platform/Log.hpp"
 #include "platform/Render.hpp"
+#include "platform/sdl/SdlHaptics.hpp"
 #include "platform/sdl/SdlInput.hpp"
 
 #include <SDL.h>
@@ -19,8 +19,7 @@ struct SdlBackend::Impl {
     SDL_Window* window = nullptr;
     SDL_Renderer* sdlRenderer = nullptr;
     std::unique_ptr<Renderer> renderer;
-    SDL_Haptic* haptic = nullptr;
-    Haptics::Device previousHaptics;
+    std::unique_ptr<SdlHaptics> haptics;
     SdlInputMapper input;
     bool vsyncActive = false;
     bool quit = false;
@@ -39,25 +38,6 @@ struct SdlBackend::Impl {
         Screen::height = ph;
         Screen::pixelScale = ww > 0 ? static_cast<float>(pw) / static_cast<float>(ww) : 1.0f;
         input.SetWindow(ww, wh, pw, ph);
-    }
-
-    void OpenHaptics() {
-        if (SDL_InitSubSystem(SDL_INIT_HAPTIC) != 0 || SDL_NumHaptics() <= 0) return;
-        haptic = SDL_HapticOpen(0);
-        if (!haptic) return;
-        if (SDL_HapticRumbleInit(haptic) != 0) {
-            SDL_HapticClose(haptic);
-            haptic = nullptr;
-            return;
-        }
-        SDL_Haptic* h = haptic;
-        previousHaptics = Haptics::SetDevice([h](long ms) {
-            if (ms <= 0)
-                SDL_HapticRumbleStop(h);
-            else
-                SDL_HapticRumblePlay(h, 0.6f, static_cast<Uint32>(std::min(ms, 5000L)));
-        });
-        Log("Rumble device: {}", SDL_HapticName(0) ? SDL_HapticName(0) : "unnamed");
     }
 
     void HandleWindowEvent(const SDL_WindowEvent& w) {
@@ -97,6 +77,10 @@ struct SdlBackend::Impl {
             break;
         case SDL_APP_DIDENTERFOREGROUND:
             paused = false;
+            break;
+        case SDL_CONTROLLERDEVICEADDED:
+        case SDL_CONTROLLERDEVICEREMOVED:
+            if (haptics) haptics->HandleEvent(e);
             break;
         case SDL_RENDER_TARGETS_RESET:
         case SDL_RENDER_DEVICE_RESET:
@@ -149,14 +133,11 @@ SdlBackend::SdlBackend(Options options) : _impl(std::make_unique<Impl>()), _opti
     } else {
         Log("No prefs folder: {}", SDL_GetError());
     }
-    _impl->OpenHaptics();
+    _impl->haptics = std::make_unique<SdlHaptics>();
 }
 
 SdlBackend::~SdlBackend() {
-    if (_impl->haptic) {
-        Haptics::SetDevice(std::move(_impl->previousHaptics));
-        SDL_HapticClose(_impl->haptic);
-    }
+    _impl->haptics.reset();
     _impl->renderer.reset();
     if (_impl->sdlRenderer) SDL_DestroyRenderer(_impl->sdlRenderer);
     if (_impl->window) SDL_DestroyWindow(_impl->window);
@@ -170,7 +151,10 @@ Renderer* SdlBackend::GetRenderer() const {
     return _impl->renderer.get();
 }
 bool SdlBackend::HasRumble() const {
-    return _impl->haptic != nullptr;
+    return _impl->haptics && _impl->haptics->HasDevice();
+}
+IHaptics* SdlBackend::Haptics() const {
+    return _impl->haptics.get();
 }
 
 void SdlBackend::SetScene(const Node* worldRoot, const Node* canvasRoot) {

@@ -15,6 +15,7 @@
 
 namespace gt {
 
+class IHaptics;
 class Renderer;
 
 class SdlBackend {
@@ -49,6 +50,8 @@ public:
     // when SDL could not provide one.
     const std::string& PrefsFolder() const { return _prefsFolder; }
     bool HasRumble() const;
+    // The vibration device (a controller's rumble when one is attached); null if SDL did not start.
+    IHaptics* Haptics() const;
     // Frames actually run (for the end-to-end check's summary).
     std::uint64_t FramesRun() const { return _framesRun; }
 

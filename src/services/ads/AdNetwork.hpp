@@ -5,7 +5,8 @@
 //
 // Contract: events may arrive on any thread (the network's own, typically).
 // Show is called on the main thread. No event of a unit is raised once its
-// destructor has returned, and an event handler must not destroy its own unit.
+// destructor has returned (the destructor waits for an event that is running),
+// so an event handler must not destroy its own unit.
 #pragma once
 #include <functional>
 #include <memory>

@@ -33,9 +33,14 @@ struct LocalAdNetwork::UnitState {
     Format format = Format::Interstitial;
     std::string id;
 
-    std::mutex mutex; // held while an event runs, so a destroyed unit raises none
+    // Held while an event runs, so a destroyed unit raises none. Kept apart from
+    // the state's mutex: a handler may take locks of its own while another
+    // thread asks whether the ad is loaded.
+    std::mutex eventsMutex;
     AdEvents events;
     bool alive = true;
+
+    std::mutex mutex; // guards the load state below
     bool loading = false;
     bool loaded = false;
     AdPanel::Content creative;
@@ -46,7 +51,7 @@ public:
     Unit(LocalAdNetwork& network, std::shared_ptr<UnitState> state)
         : _network(network), _state(std::move(state)) {}
     ~Unit() override {
-        std::lock_guard lock(_state->mutex);
+        std::lock_guard lock(_state->eventsMutex);
         _state->alive = false;
         _state->events = {};
     }
@@ -151,7 +156,7 @@ std::unique_ptr<IAdUnit> LocalAdNetwork::Create(Format format, std::string unitI
 void LocalAdNetwork::Raise(const std::shared_ptr<UnitState>& unit,
                            std::function<void(const AdEvents&)> event) {
     Schedule(0.0, [unit, event = std::move(event)] {
-        std::lock_guard lock(unit->mutex);
+        std::lock_guard lock(unit->eventsMutex);
         if (unit->alive) event(unit->events);
     });
 }
