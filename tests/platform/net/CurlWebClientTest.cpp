@@ -55,12 +55,14 @@ protected:
             res.set_content("late", "text/plain");
         });
         s.Get("/trickle", [this](const httplib::Request&, httplib::Response& res) {
-            // 10 bytes every 100 ms: 100 bytes a second, far below the low-speed limit.
-            res.set_chunked_content_provider("text/plain", [this](std::size_t, httplib::DataSink& sink) {
-                if (http.Stopping()) return false;
-                http.Nap(100ms);
-                return sink.write("0123456789", 10);
-            });
+            // 10 bytes every 100 ms: 100 bytes a second, far below the low-speed limit (as
+            // octet-stream, which the server sends uncompressed, byte for byte as written).
+            res.set_chunked_content_provider("application/octet-stream",
+                                             [this](std::size_t, httplib::DataSink& sink) {
+                                                 if (http.Stopping()) return false;
+                                                 http.Nap(100ms);
+                                                 return sink.write("0123456789", 10);
+                                             });
         });
         s.Get("/exact", [](const httplib::Request&, httplib::Response& res) {
             res.set_content(std::string(1000, 'x'), "text/plain");
@@ -70,12 +72,23 @@ protected:
         });
         s.Get("/big-chunked", [](const httplib::Request&, httplib::Response& res) {
             // No length up front: the cap has to catch it while it arrives.
+            res.set_chunked_content_provider("application/octet-stream",
+                                             [](std::size_t offset, httplib::DataSink& sink) {
+                                                 if (offset >= 3000) {
+                                                     sink.done();
+                                                     return true;
+                                                 }
+                                                 return sink.write(std::string(600, 'y').data(), 600);
+                                             });
+        });
+        s.Get("/big-compressed", [](const httplib::Request&, httplib::Response& res) {
+            // Text the server compresses to a few bytes: the cap counts what it unpacks to.
             res.set_chunked_content_provider("text/plain", [](std::size_t offset, httplib::DataSink& sink) {
                 if (offset >= 3000) {
                     sink.done();
                     return true;
                 }
-                return sink.write(std::string(600, 'y').data(), 600);
+                return sink.write(std::string(600, 'z').data(), 600);
             });
         });
         s.Get("/to-file", [](const httplib::Request&, httplib::Response& res) {
@@ -107,7 +120,13 @@ protected:
         http.Start();
         _oldSink = gt::SetLogSink([this](gt::LogKind, std::string_view line) { log.emplace_back(line); });
     }
-    void TearDown() override { gt::SetLogSink(_oldSink); }
+    void TearDown() override {
+        // Handlers read the fixture: the server stops (ending any nap) before the fixture goes,
+        // after the client has closed its kept-alive connections.
+        client.reset();
+        http.Stop();
+        gt::SetLogSink(_oldSink);
+    }
 
     gt::CurlWebClient& Client() {
         if (!client) client = std::make_unique<gt::CurlWebClient>(limits, main.Dispatcher());
@@ -239,6 +258,7 @@ TEST_F(CurlWebClientTest, BodiesOverTheCapAreRefusedWithOrWithoutALength) {
     EXPECT_EQ(Fetch(http.Url("/exact")).body.size(), 1000u);
     EXPECT_EQ(Fetch(http.Url("/big")).error, WebError::TooLarge);
     EXPECT_EQ(Fetch(http.Url("/big-chunked")).error, WebError::TooLarge);
+    EXPECT_EQ(Fetch(http.Url("/big-compressed")).error, WebError::TooLarge);
 }
 
 TEST_F(CurlWebClientTest, RedirectsStayOnTheirSchemeAndEndAfterFive) {
