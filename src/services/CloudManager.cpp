@@ -3,7 +3,7 @@
 
 #include "services/RemoteConfig.hpp"
 
-CloudManager::CloudManager(gt::IWebClient& web, gt::MainThreadDispatcher dispatch, std::string versionUrl)
+CloudManager::CloudManager(gt::IWebClient& web, MainThreadPost dispatch, std::string versionUrl)
     : _remoteConfig(std::make_unique<RemoteConfig>(web, std::move(dispatch), std::move(versionUrl))) {}
 
 CloudManager::~CloudManager() = default;

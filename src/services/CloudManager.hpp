@@ -7,6 +7,7 @@
 // check still running then never answers.
 #pragma once
 #include "platform/WebClient.hpp"
+#include "services/MainThread.hpp"
 
 #include <memory>
 #include <string>
@@ -23,7 +24,7 @@ public:
     };
 
     // `web` must outlive this manager; `dispatch` runs replies on the main thread.
-    CloudManager(gt::IWebClient& web, gt::MainThreadDispatcher dispatch, std::string versionUrl);
+    CloudManager(gt::IWebClient& web, MainThreadPost dispatch, std::string versionUrl);
     ~CloudManager();
     CloudManager(const CloudManager&) = delete;
     CloudManager& operator=(const CloudManager&) = delete;

@@ -6,7 +6,7 @@
 
 #include <nlohmann/json.hpp>
 
-RemoteConfig::RemoteConfig(gt::IWebClient& web, gt::MainThreadDispatcher dispatch, std::string documentUrl)
+RemoteConfig::RemoteConfig(gt::IWebClient& web, MainThreadPost dispatch, std::string documentUrl)
     : _web(web), _dispatch(std::move(dispatch)), _documentUrl(std::move(documentUrl)) {}
 
 RemoteConfig::~RemoteConfig() = default;
@@ -67,7 +67,7 @@ CloudManager::VersionCheckPacket RemoteConfig::Compare(std::int32_t version) con
 
 void RemoteConfig::Reply(OnComplete onComplete, CloudManager::VersionCheckPacket packet) const {
     // Posted once more, so the caller always hears back in a coming frame.
-    _dispatch([alive = std::weak_ptr<bool>(_alive), onComplete = std::move(onComplete), packet] {
-        if (!alive.expired() && onComplete) onComplete(packet);
+    _dispatch([alive = _life.Watcher(), onComplete = std::move(onComplete), packet] {
+        if (alive && onComplete) onComplete(packet);
     });
 }

@@ -20,7 +20,7 @@ class RemoteConfig {
 public:
     using OnComplete = std::function<void(CloudManager::VersionCheckPacket)>;
 
-    RemoteConfig(gt::IWebClient& web, gt::MainThreadDispatcher dispatch, std::string documentUrl);
+    RemoteConfig(gt::IWebClient& web, MainThreadPost dispatch, std::string documentUrl);
     ~RemoteConfig();
     RemoteConfig(const RemoteConfig&) = delete;
     RemoteConfig& operator=(const RemoteConfig&) = delete;
@@ -43,11 +43,11 @@ private:
     void Reply(OnComplete onComplete, CloudManager::VersionCheckPacket packet) const;
 
     gt::IWebClient& _web;
-    gt::MainThreadDispatcher _dispatch;
+    MainThreadPost _dispatch;
     std::string _documentUrl;
     std::map<std::string, std::string, std::less<>> _fetched;
     std::map<std::string, std::string, std::less<>> _active;
     std::vector<gt::WebRequest> _fetches;
     // Replies posted to the main thread check it, so none runs after this client is gone.
-    std::shared_ptr<bool> _alive = std::make_shared<bool>(true);
+    LifeToken _life;
 };

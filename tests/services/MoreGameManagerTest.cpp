@@ -84,7 +84,7 @@ protected:
                   res.set_content(icons.at(req.matches[1]), "image/png");
               });
         http.Start();
-        limits.connectTimeout = 500ms;
+        limits.connectTimeout = 3s; // several icons connect at once; the accept queue is short
         limits.totalTimeout = 3s;
         limits.lowSpeedTime = 1s;
         limits.maxIconBytes = 256 * 1024;
@@ -346,6 +346,7 @@ TEST_F(MoreGameManagerTest, NoFrameWaitsForASlowDownload) {
             fmt::format("Casual,\"App {0}, {1}\",icon{0},com.example.app{0}\n", i, std::string(450, 'n'));
         icons[fmt::format("icon{}", i)] = nettest::MakePng(192, 192);
     }
+    limits.lowSpeedTime = 3s; // slow on purpose: the low-speed limit is not what this is about
     auto m = Manager(http.Url("/slow/"));
     std::optional<bool> result;
     double longest = 0;

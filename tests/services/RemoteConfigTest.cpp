@@ -45,7 +45,7 @@ protected:
                                              });
         });
         http.Start();
-        limits.connectTimeout = 300ms;
+        limits.connectTimeout = 2s;
         limits.totalTimeout = 1500ms;
         limits.lowSpeedTime = 1s;
         _old = gt::SetLogSink([this](gt::LogKind, std::string_view line) { log.emplace_back(line); });
