@@ -1,6 +1,7 @@
 // Canned answers and file reads under the same rules as the real downloads.
 #include "platform/headless/CannedWebClient.hpp"
 
+#include "platform/Log.hpp"
 #include "platform/net/WebShared.hpp"
 
 #include <fmt/format.h>
@@ -11,7 +12,12 @@
 namespace gt {
 
 CannedWebClient::CannedWebClient(WebLimits limits, MainThreadDispatcher dispatch)
-    : _limits(std::move(limits)), _dispatch(std::move(dispatch)) {}
+    : _limits(std::move(limits)), _dispatch(std::move(dispatch)) {
+    if (!_dispatch) {
+        Log("Web client without a main-thread dispatcher: its answers are dropped");
+        _dispatch = [](std::function<void()>) {};
+    }
+}
 
 void CannedWebClient::Serve(std::string url, std::string body, long status) {
     _answers[std::move(url)] = Answer{WebError::None, status, std::move(body)};

@@ -1,9 +1,10 @@
 // libcurl behind IWebClient: one download thread drives a multi handle, so a
 // slow icon never holds up the others, and nothing here runs on the main thread
-// except taking requests. The download thread never logs (the log belongs to
-// the main thread); failures travel in the answer and are logged on delivery.
+// except taking requests. Failures travel in the answer and are logged where it
+// is delivered, on the main thread, next to the game's own lines.
 #include "platform/net/CurlWebClient.hpp"
 
+#include "platform/Log.hpp"
 #include "platform/net/WebShared.hpp"
 
 #include <curl/curl.h>
@@ -89,6 +90,10 @@ struct CurlWebClient::Worker {
     std::thread thread;
 
     Worker(WebLimits l, MainThreadDispatcher d) : limits(std::move(l)), dispatch(std::move(d)) {
+        if (!dispatch) {
+            Log("Web client without a main-thread dispatcher: its answers are dropped");
+            dispatch = [](std::function<void()>) {};
+        }
         InitCurlOnce();
         multi = curl_multi_init();
         thread = std::thread([this] { Run(); });
