@@ -149,7 +149,7 @@ bool SandboxStore::ConfirmPendingPurchase(std::string_view transactionId) {
 void SandboxStore::LoadFile() {
     _pending.clear();
     std::error_code ec;
-    if (!std::filesystem::exists(_settings.filePath, ec)) return;
+    if (_settings.filePath.empty() || !std::filesystem::exists(_settings.filePath, ec)) return;
     std::string text;
     {
         std::ifstream in(_settings.filePath, std::ios::binary);
@@ -186,6 +186,7 @@ void SandboxStore::LoadFile() {
 }
 
 bool SandboxStore::SaveFile() {
+    if (_settings.filePath.empty()) return true; // kept in memory for this run
     nlohmann::ordered_json doc;
     doc["version"] = kFileVersion;
     doc["nextOrder"] = _nextOrder;
