@@ -1,0 +1,194 @@
+// A measuring preload for the game's performance checks (LD_PRELOAD=libgemtide-probe.so): counts
+// every heap allocation of the process and every presented frame, and over a sampling window
+// reports frames, allocations and CPU time, plus the first present and the peak memory.
+//
+// Set by environment variables (all optional but the first):
+//   GEMTIDE_PROBE_OUT    file the report lines are appended to ("key=value ...")
+//   GEMTIDE_PROBE_FROM   window start in seconds (default 4)
+//   GEMTIDE_PROBE_TO     window end in seconds (default 12)
+//   GEMTIDE_PROBE_SINCE  "start" (default: seconds after the process started) or "present"
+//                        (after the first presented frame; for runs slowed down by callgrind)
+//   GEMTIDE_PROBE_PROGRAM the program name reported on (default "gemtide"); other processes that
+//                        inherit the preload (launchers, the X server) only count
+//   GEMTIDE_PROBE_T0     launch time in CLOCK_REALTIME nanoseconds, taken by the launcher just
+//                        before it ran the game; first_present_ms counts from it
+// Under callgrind the window also brackets the instruction counts: costs are zeroed at its start
+// and dumped at its end.
+#include <atomic>
+#include <cerrno>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <dlfcn.h>
+#include <fcntl.h>
+#include <pthread.h>
+#include <sys/resource.h>
+#include <unistd.h>
+
+#if __has_include(<valgrind/callgrind.h>)
+#include <valgrind/callgrind.h>
+#define GEMTIDE_PROBE_CALLGRIND 1
+#endif
+
+extern "C" {
+void* __libc_malloc(size_t);
+void* __libc_calloc(size_t, size_t);
+void* __libc_realloc(void*, size_t);
+void* __libc_memalign(size_t, size_t);
+}
+
+namespace {
+
+std::atomic<std::uint64_t> g_allocs{0};
+std::atomic<std::uint64_t> g_presents{0};
+std::atomic<std::int64_t> g_firstPresentNs{0}; // CLOCK_MONOTONIC of the first present's return
+std::int64_t g_startMonoNs = 0;
+std::int64_t g_launchOffsetNs = 0; // from the launcher's stamp to the probe's start
+bool g_active = false;
+
+std::int64_t Now(clockid_t clock) {
+    timespec ts{};
+    clock_gettime(clock, &ts);
+    return static_cast<std::int64_t>(ts.tv_sec) * 1000000000 + ts.tv_nsec;
+}
+
+double EnvSeconds(const char* name, double fallback) {
+    const char* v = std::getenv(name);
+    if (!v || !*v) return fallback;
+    char* end = nullptr;
+    const double d = std::strtod(v, &end);
+    return end != v ? d : fallback;
+}
+
+void SleepUntil(std::int64_t monoNs) {
+    timespec ts{static_cast<time_t>(monoNs / 1000000000), static_cast<long>(monoNs % 1000000000)};
+    while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &ts, nullptr) == EINTR) {
+    }
+}
+
+void Append(const char* line) {
+    const char* path = std::getenv("GEMTIDE_PROBE_OUT");
+    if (!path || !*path) return;
+    const int fd = open(path, O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
+    if (fd < 0) return;
+    const size_t n = std::strlen(line);
+    [[maybe_unused]] const ssize_t w = write(fd, line, n);
+    close(fd);
+}
+
+struct Snapshot {
+    std::int64_t mono;
+    std::int64_t cpu;
+    std::uint64_t allocs;
+    std::uint64_t presents;
+};
+
+Snapshot Take() {
+    return {Now(CLOCK_MONOTONIC), Now(CLOCK_PROCESS_CPUTIME_ID), g_allocs.load(), g_presents.load()};
+}
+
+void* Sampler(void*) {
+    const double from = EnvSeconds("GEMTIDE_PROBE_FROM", 4.0);
+    const double to = EnvSeconds("GEMTIDE_PROBE_TO", 12.0);
+    const char* since = std::getenv("GEMTIDE_PROBE_SINCE");
+    std::int64_t origin = g_startMonoNs;
+    if (since && std::strcmp(since, "present") == 0) {
+        while (g_firstPresentNs.load() == 0)
+            SleepUntil(Now(CLOCK_MONOTONIC) + 20000000);
+        origin = g_firstPresentNs.load();
+    }
+    SleepUntil(origin + static_cast<std::int64_t>(from * 1e9));
+#ifdef GEMTIDE_PROBE_CALLGRIND
+    CALLGRIND_ZERO_STATS;
+#endif
+    const Snapshot a = Take();
+    SleepUntil(origin + static_cast<std::int64_t>(to * 1e9));
+    const Snapshot b = Take();
+#ifdef GEMTIDE_PROBE_CALLGRIND
+    CALLGRIND_DUMP_STATS_AT("probe window");
+#endif
+    const double wall = static_cast<double>(b.mono - a.mono) / 1e9;
+    const double cpu = static_cast<double>(b.cpu - a.cpu) / 1e9;
+    const std::uint64_t frames = b.presents - a.presents;
+    const std::uint64_t allocs = b.allocs - a.allocs;
+    char line[256];
+    std::snprintf(line, sizeof line, "window_s=%.3f frames=%llu allocs=%llu cpu_s=%.4f\n", wall,
+                  static_cast<unsigned long long>(frames), static_cast<unsigned long long>(allocs), cpu);
+    Append(line);
+    return nullptr;
+}
+
+__attribute__((constructor)) void Start() {
+    g_startMonoNs = Now(CLOCK_MONOTONIC);
+    if (const char* t0 = std::getenv("GEMTIDE_PROBE_T0"); t0 && *t0)
+        g_launchOffsetNs = Now(CLOCK_REALTIME) - std::strtoll(t0, nullptr, 10);
+    if (!std::getenv("GEMTIDE_PROBE_OUT")) return;
+    const char* program = std::getenv("GEMTIDE_PROBE_PROGRAM");
+    if (std::strcmp(program_invocation_short_name, program && *program ? program : "gemtide") != 0) return;
+    g_active = true;
+    pthread_t t;
+    if (pthread_create(&t, nullptr, Sampler, nullptr) == 0) pthread_detach(t);
+}
+
+__attribute__((destructor)) void Finish() {
+    if (!g_active) return;
+    rusage ru{};
+    getrusage(RUSAGE_SELF, &ru);
+    char line[128];
+    std::snprintf(line, sizeof line, "peak_rss_kib=%ld presents=%llu\n", ru.ru_maxrss,
+                  static_cast<unsigned long long>(g_presents.load()));
+    Append(line);
+}
+
+} // namespace
+
+extern "C" {
+
+void* malloc(size_t n) {
+    g_allocs.fetch_add(1, std::memory_order_relaxed);
+    return __libc_malloc(n);
+}
+void* calloc(size_t count, size_t size) {
+    g_allocs.fetch_add(1, std::memory_order_relaxed);
+    return __libc_calloc(count, size);
+}
+void* realloc(void* p, size_t n) {
+    g_allocs.fetch_add(1, std::memory_order_relaxed);
+    return __libc_realloc(p, n);
+}
+void* memalign(size_t alignment, size_t n) {
+    g_allocs.fetch_add(1, std::memory_order_relaxed);
+    return __libc_memalign(alignment, n);
+}
+void* aligned_alloc(size_t alignment, size_t n) {
+    g_allocs.fetch_add(1, std::memory_order_relaxed);
+    return __libc_memalign(alignment, n);
+}
+int posix_memalign(void** out, size_t alignment, size_t n) {
+    g_allocs.fetch_add(1, std::memory_order_relaxed);
+    void* p = __libc_memalign(alignment, n);
+    if (!p) return ENOMEM;
+    *out = p;
+    return 0;
+}
+
+// Frames are counted where they reach the screen.
+void SDL_RenderPresent(void* renderer) {
+    using Fn = void (*)(void*);
+    static Fn real = reinterpret_cast<Fn>(dlsym(RTLD_NEXT, "SDL_RenderPresent"));
+    if (real) real(renderer);
+    if (g_presents.fetch_add(1) == 0) {
+        const std::int64_t now = Now(CLOCK_MONOTONIC);
+        g_firstPresentNs.store(now);
+        if (g_active) {
+            char line[96];
+            const double ms = static_cast<double>(now - g_startMonoNs + g_launchOffsetNs) / 1e6;
+            std::snprintf(line, sizeof line, "first_present_ms=%.1f\n", ms);
+            Append(line);
+        }
+    }
+}
+
+} // extern "C"
