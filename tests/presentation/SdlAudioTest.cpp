@@ -93,6 +93,41 @@ TEST_F(SdlAudioTest, OneShotEndsLoopHoldsPauseResumes) {
     EXPECT_TRUE(log.empty());
 }
 
+// A clip in the mixer's own format plays from its file; one in another format (stereo, another
+// rate) is converted when loaded and plays for the same length.
+TEST_F(SdlAudioTest, ClipsInTheMixerFormatPlayFromTheirFilesOthersAreConverted) {
+    WriteToneWav(_dir / "Sound" / "mono.wav", 0.2);
+    const fs::path stereo = _dir / "Sound" / "stereo.wav";
+    {
+        // 0.2 s of 22.05 kHz stereo: the mono writer's frames, two samples each.
+        WriteMonoWav(stereo, 22050, 4410 * 2, [](uint32_t i) { return static_cast<int16_t>(i % 64 * 100); });
+        std::fstream f(stereo, std::ios::in | std::ios::out | std::ios::binary);
+        const uint16_t channels = 2, blockAlign = 4;
+        const uint32_t byteRate = 22050 * 4;
+        f.seekp(22);
+        f.write(reinterpret_cast<const char*>(&channels), 2);
+        f.seekp(28);
+        f.write(reinterpret_cast<const char*>(&byteRate), 4);
+        f.write(reinterpret_cast<const char*>(&blockAlign), 2);
+    }
+    const gt::AudioClipId mono = audio->LoadClip((_dir / "Sound" / "mono.wav").string());
+    const gt::AudioClipId other = audio->LoadClip(stereo.string());
+    ASSERT_NE(mono, gt::Audio::kSilentClip);
+    ASSERT_NE(other, gt::Audio::kSilentClip);
+    EXPECT_TRUE(audio->PlaysFromFile(mono));
+    EXPECT_FALSE(audio->PlaysFromFile(other));
+    EXPECT_NEAR(audio->ClipLength(mono), 0.2, 0.002);
+    EXPECT_NEAR(audio->ClipLength(other), 0.2, 0.002);
+    for (gt::AudioClipId clip : {mono, other}) {
+        gt::AudioSourceId s = audio->CreateSource();
+        audio->SetClip(s, clip);
+        audio->Play(s);
+        EXPECT_TRUE(audio->IsPlaying(s));
+        EXPECT_TRUE(WaitFor([&] { return !audio->IsPlaying(s); }, 2.0)) << "clip " << clip << " never ended";
+    }
+    EXPECT_TRUE(log.empty());
+}
+
 TEST_F(SdlAudioTest, MissingClipIsOneLogLineAndPlaysSilence) {
     gt::AudioClipId clip = audio->LoadClip((_dir / "Sound" / "nope.wav").string());
     EXPECT_EQ(clip, gt::Audio::kSilentClip);

@@ -4,48 +4,21 @@
 
 #include "platform/Frame.hpp"
 #include "platform/Log.hpp"
+#include "platform/MappedFile.hpp"
+#include "platform/Wav.hpp"
 
-#include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <optional>
 
 namespace gt {
 namespace {
 
-std::uint32_t ReadLe(const unsigned char* p, int bytes) {
-    std::uint32_t v = 0;
-    for (int i = bytes - 1; i >= 0; --i)
-        v = (v << 8) | p[i];
-    return v;
-}
-
 // Length of a PCM WAV file from its "fmt " and "data" chunks, or nothing if it is not one.
 std::optional<double> WavLength(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return std::nullopt;
-    unsigned char riff[12];
-    if (!in.read(reinterpret_cast<char*>(riff), 12) || std::memcmp(riff, "RIFF", 4) != 0 ||
-        std::memcmp(riff + 8, "WAVE", 4) != 0)
-        return std::nullopt;
-    std::uint32_t rate = 0, blockAlign = 0;
-    unsigned char header[8];
-    while (in.read(reinterpret_cast<char*>(header), 8)) {
-        std::uint32_t size = ReadLe(header + 4, 4);
-        if (std::memcmp(header, "fmt ", 4) == 0) {
-            unsigned char fmt[16];
-            if (size < 16 || !in.read(reinterpret_cast<char*>(fmt), 16)) return std::nullopt;
-            rate = ReadLe(fmt + 4, 4);
-            blockAlign = ReadLe(fmt + 12, 2);
-            in.seekg(size - 16 + (size & 1), std::ios::cur);
-        } else if (std::memcmp(header, "data", 4) == 0) {
-            if (rate == 0 || blockAlign == 0) return std::nullopt;
-            return static_cast<double>(size / blockAlign) / rate;
-        } else {
-            in.seekg(size + (size & 1), std::ios::cur);
-        }
-    }
-    return std::nullopt;
+    const MappedFile file(path);
+    const std::optional<WavLayout> wav = ParseWav(file.Data(), file.Size());
+    if (!wav) return std::nullopt;
+    return wav->Seconds();
 }
 
 } // namespace

@@ -1,8 +1,9 @@
-// SDL_mixer backend of the audio device. Clips are decoded to the device format when loaded,
-// so playing one only hands a buffer to a channel.
+// SDL_mixer backend of the audio device. Clips in the mixer's format play from their mapped
+// files; others are decoded to it when loaded, so playing one only hands a buffer to a channel.
 #include "platform/sdl/SdlAudio.hpp"
 
 #include "platform/Log.hpp"
+#include "platform/Wav.hpp"
 
 #include <SDL.h>
 #include <SDL_mixer.h>
@@ -15,21 +16,27 @@ namespace gt {
 SdlAudio::SdlAudio() : SdlAudio(Options{}) {}
 
 SdlAudio::SdlAudio(Options options) {
-    _clips.push_back({});                    // kNoClip
-    _clips.push_back({nullptr, 0.0, false}); // kSilentClip, given a chunk below
+    _clips.reserve(64);
+    _clips.emplace_back();               // kNoClip
+    _clips.emplace_back().owned = false; // kSilentClip, given a chunk below
     if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
         Log("Audio unavailable: {}", SDL_GetError());
         return;
     }
-    if (Mix_OpenAudio(options.frequency, AUDIO_S16SYS, 2, options.bufferFrames) != 0) {
+    // No format change allowed: SDL converts the mixer's output for the device, so the mixer's
+    // format stays the clips' own.
+    if (Mix_OpenAudioDevice(options.frequency, AUDIO_S16SYS, options.channels, options.bufferFrames, nullptr,
+                            0) != 0) {
         Log("Audio unavailable: {}", Mix_GetError());
         SDL_QuitSubSystem(SDL_INIT_AUDIO);
         return;
     }
     _open = true;
-    int channels = 2;
+    int channels = options.channels;
     Uint16 format = AUDIO_S16SYS;
     Mix_QuerySpec(&_frequency, &format, &channels);
+    _channels = channels;
+    _format = format;
     _bytesPerFrame = SDL_AUDIO_BITSIZE(format) / 8 * channels;
     Mix_AllocateChannels(0);
     // Silence is a real chunk, so a missing clip still runs through a channel like any other.
@@ -47,15 +54,32 @@ SdlAudio::~SdlAudio() {
     SDL_QuitSubSystem(SDL_INIT_AUDIO);
 }
 
+Mix_Chunk* SdlAudio::ChunkFromFile(const MappedFile& file) const {
+    const std::optional<WavLayout> wav = ParseWav(file.Data(), file.Size());
+    if (!wav || wav->format != 1 || wav->bitsPerSample != 16 || _format != AUDIO_S16SYS ||
+        SDL_BYTEORDER != SDL_LIL_ENDIAN || wav->channels != _channels ||
+        static_cast<int>(wav->rate) != _frequency || wav->dataBytes == 0)
+        return nullptr;
+    // The mixer only reads the samples of a chunk it did not allocate.
+    auto* samples = const_cast<Uint8*>(file.Data() + wav->dataOffset);
+    return Mix_QuickLoad_RAW(samples, static_cast<Uint32>(wav->dataBytes));
+}
+
 AudioClipId SdlAudio::LoadClip(const std::string& path) {
     if (!_open) return kSilentClip;
-    Mix_Chunk* chunk = Mix_LoadWAV(path.c_str());
-    if (!chunk) {
+    LoadedClip clip;
+    clip.file = MappedFile(path);
+    clip.chunk = clip.file.Ok() ? ChunkFromFile(clip.file) : nullptr;
+    if (!clip.chunk) {
+        clip.file = MappedFile();
+        clip.chunk = Mix_LoadWAV(path.c_str());
+    }
+    if (!clip.chunk) {
         Log("Audio clip missing or unreadable: {} ({})", path, Mix_GetError());
         return kSilentClip;
     }
-    double length = static_cast<double>(chunk->alen) / _bytesPerFrame / _frequency;
-    _clips.push_back({chunk, length, true});
+    clip.length = static_cast<double>(clip.chunk->alen) / _bytesPerFrame / _frequency;
+    _clips.push_back(std::move(clip));
     return static_cast<AudioClipId>(_clips.size() - 1);
 }
 
@@ -63,6 +87,11 @@ double SdlAudio::ClipLength(AudioClipId clip) const {
     if (clip == kSilentClip) return 0.0;
     return clip >= 0 && static_cast<size_t>(clip) < _clips.size() ? _clips[static_cast<size_t>(clip)].length
                                                                   : 0.0;
+}
+
+bool SdlAudio::PlaysFromFile(AudioClipId clip) const {
+    return clip > kSilentClip && static_cast<size_t>(clip) < _clips.size() &&
+           _clips[static_cast<size_t>(clip)].file.Ok();
 }
 
 AudioSourceId SdlAudio::CreateSource() {
