@@ -17,6 +17,10 @@ step() { echo; echo "=== $*"; }
 fail() { echo "FAILED: $*" >&2; failures+=("$*"); }
 
 export SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy
+# Rasters the program and the tests make are cached in a folder of this run, not the user's.
+GEMTIDE_CACHE_DIR="$(mktemp -d)"
+export GEMTIDE_CACHE_DIR
+trap 'rm -rf "$GEMTIDE_CACHE_DIR"' EXIT
 export ASAN_OPTIONS="${ASAN_OPTIONS:-abort_on_error=1:detect_leaks=1}"
 export UBSAN_OPTIONS="${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}"
 

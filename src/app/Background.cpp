@@ -36,5 +36,5 @@ void Background::Update() {
         w = viewH * aspect;
     }
     _node->SetPosition({cam.position.x, cam.position.y, 0});
-    _node->sprite->size = {w * 1.01f, h * 1.01f};
+    _node->sprite->size = {w, h}; // at the window's own shape, exactly the window
 }

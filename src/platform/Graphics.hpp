@@ -23,6 +23,9 @@ int LoadSvgTexture(const std::string& path, int pixelWidth, int pixelHeight);
 // A texture of a decoded picture (a downloaded icon) at its own size; -1 without a renderer.
 int LoadImageTexture(const Image& image);
 void FreeTexture(int texture);
+// Registered art (gt::Art) the game expects to draw at this size: the renderer makes it in the
+// background, so it is ready when it first appears. Art is drawn at any size without this.
+void PrefetchArt(int art, int pixelWidth, int pixelHeight);
 
 // ---- canvas ----
 // The user interface is laid out in a 720 x 1280 reference rectangle. It is scaled

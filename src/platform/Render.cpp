@@ -7,10 +7,12 @@
 #include "platform/Image.hpp"
 #include "platform/Input.hpp"
 #include "platform/Log.hpp"
+#include "platform/RasterStore.hpp"
 
 #include <SDL.h>
 #include <SDL_image.h>
 #include <SDL_ttf.h>
+#include <fmt/format.h>
 
 #include <algorithm>
 #include <cmath>
@@ -19,6 +21,7 @@
 #include <functional>
 #include <numbers>
 #include <sstream>
+#include <thread>
 #include <unordered_map>
 #include <vector>
 
@@ -102,12 +105,21 @@ struct DrawItem {
     int order;
     std::uint8_t space; // 0 world, 1 canvas
     ItemKind kind;
+    // Sprites, once resolved: the texture, where it goes and how.
+    SDL_Texture* texture = nullptr;
+    float cx = 0, cy = 0, w = 0, h = 0, angle = 0;
+    int pixelW = 0, pixelH = 0; // the exact size asked of the art
+    int left = 0, top = 0;      // upright: where that size goes
+    bool mirrored = false;
+    bool exact = false;  // the texture is pixelW x pixelH: copied 1:1
+    bool opaque = false; // every pixel of the texture is opaque
 };
 
 } // namespace
 
 struct Renderer::Impl {
     SDL_Renderer* r = nullptr;
+    std::unique_ptr<RasterStore> rasters;
     Color clear{0.06f, 0.07f, 0.14f, 1.0f};
     std::vector<SDL_Texture*> textures;
     std::vector<int> freeIds;
@@ -237,13 +249,13 @@ struct Renderer::Impl {
     void Collect(const Node& n, const Affine& parent, std::uint8_t space) {
         if (!n.ActiveSelf()) return;
         const Affine m = parent * Affine::Of(n);
-        if (n.sprite && n.sprite->enabled && n.sprite->sprite && n.sprite->sprite->texture >= 0 &&
-            n.sprite->color.a > 0.0f)
-            items.push_back({&n, m, static_cast<std::uint32_t>(items.size()), n.sprite->sortingOrder, space,
-                             ItemKind::Sprite});
+        if (n.sprite && n.sprite->enabled && n.sprite->sprite &&
+            (n.sprite->sprite->texture >= 0 || n.sprite->sprite->art >= 0) && n.sprite->color.a > 0.0f)
+            items.push_back(DrawItem{&n, m, static_cast<std::uint32_t>(items.size()), n.sprite->sortingOrder,
+                                     space, ItemKind::Sprite});
         if (n.text && !n.text->text.empty() && n.text->color.a > 0.0f)
-            items.push_back({&n, m, static_cast<std::uint32_t>(items.size()), n.text->sortingOrder, space,
-                             ItemKind::Text});
+            items.push_back(DrawItem{&n, m, static_cast<std::uint32_t>(items.size()), n.text->sortingOrder,
+                                     space, ItemKind::Text});
         for (const auto& c : n.Children())
             Collect(*c, m, space);
     }
@@ -299,14 +311,63 @@ struct Renderer::Impl {
         SDL_RenderCopyExF(r, t, nullptr, &dst, angle, nullptr, mirrored ? SDL_FLIP_VERTICAL : SDL_FLIP_NONE);
     }
 
-    void DrawSprite(const DrawItem& it) {
+    // Where and at which size a sprite goes, and the art's texture for exactly that size (or
+    // the stand-in while it is being made).
+    void ResolveSprite(DrawItem& it) {
         const SpriteRenderer& sr = *it.node->sprite;
-        SDL_Texture* t = Texture(sr.sprite->texture);
-        if (!t) return;
         const Placement p = Place(it.m, it.space);
-        const float w = sr.size.x * p.sx, h = sr.size.y * p.sy;
-        if (w <= 0.0f || h <= 0.0f) return;
-        DrawTexture(t, p.ox, p.oy, w, h, p.angle, p.mirrored, sr.color);
+        it.w = sr.size.x * p.sx;
+        it.h = sr.size.y * p.sy;
+        it.cx = p.ox;
+        it.cy = p.oy;
+        it.angle = p.angle;
+        it.mirrored = p.mirrored;
+        if (it.angle == 0.0f && !it.mirrored) {
+            // Upright art snaps its edges to whole pixels, so neighbouring tiles share an edge
+            // exactly instead of leaving a seam; its raster is made for the snapped size (a
+            // tile at a fractional scale takes one of two sizes, each copied 1:1).
+            it.left = static_cast<int>(std::lround(it.cx - it.w * 0.5f));
+            it.top = static_cast<int>(std::lround(it.cy - it.h * 0.5f));
+            it.pixelW = std::max(1, static_cast<int>(std::lround(it.cx + it.w * 0.5f)) - it.left);
+            it.pixelH = std::max(1, static_cast<int>(std::lround(it.cy + it.h * 0.5f)) - it.top);
+        } else {
+            it.pixelW = std::max(1, static_cast<int>(std::lround(it.w)));
+            it.pixelH = std::max(1, static_cast<int>(std::lround(it.h)));
+        }
+        if (sr.sprite->art >= 0) {
+            const RasterStore::Pick pick = rasters->Find(sr.sprite->art, it.pixelW, it.pixelH);
+            it.texture = pick.texture;
+            it.exact = pick.exact;
+            it.opaque = pick.opaque;
+        } else {
+            it.texture = Texture(sr.sprite->texture);
+            it.exact = false;
+            it.opaque = false;
+        }
+    }
+
+    void DrawSprite(const DrawItem& it) {
+        if (!it.texture || it.w <= 0.0f || it.h <= 0.0f) return;
+        const Color& c = it.node->sprite->color;
+        // An opaque picture drawn without transparency replaces what is under it: no blending.
+        const bool replace = it.opaque && ToByte(c.a) == 255;
+        SDL_SetTextureBlendMode(it.texture, replace ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND);
+        if (!it.exact) {
+            DrawTexture(it.texture, it.cx, it.cy, it.w, it.h, it.angle, it.mirrored, c);
+            ++building.spritesScaled;
+        } else {
+            SDL_SetTextureColorMod(it.texture, ToByte(c.r), ToByte(c.g), ToByte(c.b));
+            SDL_SetTextureAlphaMod(it.texture, ToByte(c.a));
+            const float w = static_cast<float>(it.pixelW), h = static_cast<float>(it.pixelH);
+            if (it.angle == 0.0f && !it.mirrored) {
+                const SDL_Rect dst{it.left, it.top, it.pixelW, it.pixelH};
+                SDL_RenderCopy(r, it.texture, nullptr, &dst);
+            } else {
+                const SDL_FRect dst{it.cx - w * 0.5f, it.cy - h * 0.5f, w, h};
+                SDL_RenderCopyExF(r, it.texture, nullptr, &dst, it.angle, nullptr,
+                                  it.mirrored ? SDL_FLIP_VERTICAL : SDL_FLIP_NONE);
+            }
+        }
         ++building.sprites;
     }
 
@@ -340,8 +401,27 @@ struct Renderer::Impl {
     }
 };
 
-Renderer::Renderer(SDL_Renderer* target) : _impl(std::make_unique<Impl>()) {
+Renderer::Renderer(SDL_Renderer* target) : Renderer(target, Options{}) {}
+
+Renderer::Renderer(SDL_Renderer* target, Options options) : _impl(std::make_unique<Impl>()) {
     _impl->r = target;
+    std::shared_ptr<const RasterCache> cache;
+    if (!options.rasterCacheFolder.empty()) {
+        // Rasters depend on our sizing of the art and on the rasteriser itself.
+        SDL_version img{};
+        SDL_IMAGE_VERSION(&img);
+        auto c = std::make_shared<RasterCache>(
+            options.rasterCacheFolder,
+            fmt::format("gemtide-rasters-1 SDL_image-{}.{}.{}", img.major, img.minor, img.patch));
+        if (c->Enabled()) cache = std::move(c);
+    }
+    const int cores = static_cast<int>(std::thread::hardware_concurrency());
+    _impl->rasters = std::make_unique<RasterStore>(target,
+                                                   options.artTiming == Options::ArtTiming::Immediate
+                                                       ? RasterStore::Mode::Immediate
+                                                       : RasterStore::Mode::Deferred,
+                                                   std::move(cache), std::clamp(cores - 1, 1, 6));
+    _impl->rasters->SetBudget(options.artBudgetBytes);
     _impl->items.reserve(4096);
     _impl->textures.reserve(256);
     _impl->ttfReady = TTF_Init() == 0;
@@ -352,6 +432,7 @@ Renderer::Renderer(SDL_Renderer* target) : _impl(std::make_unique<Impl>()) {
 }
 
 Renderer::~Renderer() {
+    _impl->rasters.reset();
     for (auto& [k, e] : _impl->textCache) {
         if (e.fill) SDL_DestroyTexture(e.fill);
         if (e.outline) SDL_DestroyTexture(e.outline);
@@ -390,6 +471,15 @@ void Renderer::DrawFrame(const Node* worldRoot, const Node* canvasRoot) {
         if (a.order != b.order) return a.order < b.order;
         return a.seq < b.seq;
     });
+    im.rasters->BeginFrame(im.frame);
+    for (DrawItem& it : im.items)
+        if (it.kind == ItemKind::Sprite) im.ResolveSprite(it);
+    if (im.rasters->MustWait()) {
+        // Art that has nothing to show yet is made now, all of it at once on the workers.
+        im.rasters->Wait();
+        for (DrawItem& it : im.items)
+            if (it.kind == ItemKind::Sprite && !it.exact) im.ResolveSprite(it);
+    }
     for (const DrawItem& it : im.items) {
         if (it.kind == ItemKind::Sprite)
             im.DrawSprite(it);
@@ -403,6 +493,10 @@ void Renderer::DrawFrame(const Node* worldRoot, const Node* canvasRoot) {
 
     im.EvictStaleTexts();
     im.building.cachedTexts = static_cast<int>(im.textCache.size());
+    const RasterStore::Stats& rs = im.rasters->GetStats();
+    im.building.artMade = rs.made;
+    im.building.artLoaded = rs.loaded;
+    im.building.artTextures = rs.textures;
     im.stats = im.building;
 }
 
@@ -459,6 +553,14 @@ void Renderer::DrawLabel(float x, float y, float w, float h, std::string_view te
                     align, false, false);
 }
 
+void Renderer::PrefetchArt(int art, int width, int height) {
+    _impl->rasters->Prefetch(art, width, height);
+}
+
+void Renderer::FinishArt() {
+    _impl->rasters->Finish();
+}
+
 const Renderer::Stats& Renderer::LastFrameStats() const {
     return _impl->stats;
 }
@@ -481,6 +583,10 @@ int LoadImageTexture(const Image& image) {
 
 void FreeTexture(int texture) {
     if (Renderer* r = Renderer::Active()) r->FreeTexture(texture);
+}
+
+void PrefetchArt(int art, int pixelWidth, int pixelHeight) {
+    if (Renderer* r = Renderer::Active()) r->PrefetchArt(art, pixelWidth, pixelHeight);
 }
 
 namespace Gui {

@@ -10,6 +10,7 @@
 #include "platform/Math.hpp"
 #include "platform/Scene.hpp"
 
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -22,7 +23,21 @@ struct Image;
 
 class Renderer {
 public:
+    struct Options {
+        // Deferred: a new size of art is drawn scaled from another size until the workers have
+        // made it (the window). Immediate: every frame waits for its exact sizes, so off-screen
+        // frames do not depend on timing.
+        enum class ArtTiming { Deferred, Immediate };
+        ArtTiming artTiming = ArtTiming::Deferred;
+        // Where rasters are kept between runs; empty: nowhere.
+        std::string rasterCacheFolder;
+        // Art textures held at most (the least recently drawn go first; they come back from the
+        // disk cache).
+        std::uint64_t artBudgetBytes = 24ull << 20;
+    };
+
     explicit Renderer(SDL_Renderer* target);
+    Renderer(SDL_Renderer* target, Options options);
     ~Renderer();
     Renderer(const Renderer&) = delete;
     Renderer& operator=(const Renderer&) = delete;
@@ -43,15 +58,25 @@ public:
     void FreeTexture(int texture);
     bool TextureSize(int texture, int* width, int* height) const;
 
+    // Registered art (gt::Art) expected to be drawn at `width` x `height`: made in the background
+    // once the first frame is out, so it is ready when it first appears.
+    void PrefetchArt(int art, int width, int height);
+    // Waits until every art size asked for so far is made (tests).
+    void FinishArt();
+
     // Immediate label in window pixels; only meaningful during the overlay pass.
     void DrawLabel(float x, float y, float w, float h, std::string_view text, int fontPixels, Color color,
                    TextAlign align);
 
     struct Stats {
         int sprites = 0;        // sprites drawn in the last frame
+        int spritesScaled = 0;  // ...of them not copied 1:1 (a stand-in while a size is made)
         int texts = 0;          // texts drawn in the last frame (scene and overlay)
         int textRasterised = 0; // texts that had to be rendered anew in the last frame
         int cachedTexts = 0;    // entries in the text cache
+        int artMade = 0;        // art rasters made from their SVG so far
+        int artLoaded = 0;      // art rasters read from the disk cache so far
+        int artTextures = 0;    // art textures held now
     };
     const Stats& LastFrameStats() const;
 

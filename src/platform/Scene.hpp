@@ -12,12 +12,15 @@
 
 namespace gt {
 
-// A rasterised image the renderer can draw; owned by whoever loaded it (the atlases).
+// An image the renderer can draw: registered art (rasterised by the renderer at every pixel
+// size it is drawn at), or else a texture loaded at one size. Owned by whoever made it (the
+// atlases).
 struct Sprite {
     std::string name;
-    int texture = -1;   // backend texture id
-    int pixelWidth = 0; // raster size
+    int texture = -1;   // backend texture id, for art loaded at one size
+    int pixelWidth = 0; // that texture's size, or the size the art is expected to be drawn at
     int pixelHeight = 0;
+    int art = -1; // gt::Art id; when set, drawn from the art at the exact drawn size
 };
 
 struct SpriteRenderer {

@@ -15,6 +15,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include <memory>
 
 using namespace gt;
@@ -60,7 +62,8 @@ TEST_F(AssemblyTest, StartsEitherModeWithArtSizedForItsBoard) {
     const float cell = Camera::Main().PixelsPerUnit();
     EXPECT_NEAR(AtlasManager::Inst->RasterisedCellPixels(), cell, cell * 0.13f);
     const Sprite* gem = AtlasManager::Inst->GetSprite(eAtlasType::Item, "item_00");
-    EXPECT_GE(gem->texture, 0);
+    EXPECT_GE(gem->art, 0);
+    EXPECT_EQ(gem->pixelWidth, static_cast<int>(std::lround(cell)));
     Frames(30);
     backend->Step();
     // The middle of the board shows a gem or a tile, not the clear colour.

@@ -1,6 +1,6 @@
 // The two atlases: every sprite name the game asks for exists (with or without a
-// renderer), misses are reported once per name, and rasterising sizes the art
-// for the drawn scale without invalidating the sprites already handed out.
+// renderer), misses are reported once per name, and the expected raster sizes
+// follow the drawn scale without invalidating the sprites already handed out.
 #include "presentation/atlas/AtlasManager.hpp"
 #include "platform/Log.hpp"
 #include "platform/Render.hpp"
@@ -60,9 +60,9 @@ TEST(AtlasManager, KnowsEveryNameWithoutARenderer) {
     EXPECT_EQ(atlas.Item.UnitSize("item_00"), (Vector2{1, 1}));
     EXPECT_EQ(atlas.UI.UnitSize("background_01"), (Vector2{720, 1280}));
     EXPECT_EQ(atlas.Item.UnitSize("fx_beam"), (Vector2{4, 0.5f}));
-    // Rasterising without a renderer leaves the records as they are.
+    // Without a renderer nothing is expected.
     atlas.Rasterise(64, 1);
-    EXPECT_EQ(atlas.GetSprite(eAtlasType::Item, "item_00")->texture, -1);
+    EXPECT_EQ(atlas.GetSprite(eAtlasType::Item, "item_00")->pixelWidth, 0);
 }
 
 TEST(AtlasManager, MissingNamesAreNullAndReportedOncePerAtlas) {
@@ -87,7 +87,7 @@ TEST(AtlasManager, LaterDuplicateLeavesTheFirstAsInst) {
     EXPECT_EQ(AtlasManager::Inst, &first);
 }
 
-TEST(AtlasManager, RasterisesForTheDrawnSizeAndKeepsSpritePointers) {
+TEST(AtlasManager, ExpectsTheDrawnSizeAndKeepsSpritePointers) {
     HeadlessBackend::Options o;
     o.width = 180;
     o.height = 320;
@@ -100,21 +100,17 @@ TEST(AtlasManager, RasterisesForTheDrawnSizeAndKeepsSpritePointers) {
         const Sprite* bg = atlas.GetSprite(eAtlasType::UI, "background_02");
         const Sprite* beam = atlas.GetSprite(eAtlasType::Item, "fx_beam");
         ASSERT_TRUE(gem && bg && beam);
-        EXPECT_GE(gem->texture, 0);
+        EXPECT_GE(gem->art, 0);
+        EXPECT_NE(gem->art, bg->art);
         EXPECT_EQ(gem->pixelWidth, 48);
         EXPECT_EQ(bg->pixelWidth, 180);
         EXPECT_EQ(bg->pixelHeight, 320);
         EXPECT_EQ(beam->pixelWidth, 192);
         EXPECT_EQ(beam->pixelHeight, 24);
-        int w = 0, h = 0;
-        ASSERT_TRUE(backend.GetRenderer()->TextureSize(gem->texture, &w, &h));
-        EXPECT_EQ(w, 48);
 
         atlas.Rasterise(96, 0.5f);
         EXPECT_EQ(atlas.GetSprite(eAtlasType::Item, "item_03"), gem);
         EXPECT_EQ(gem->pixelWidth, 96);
-        ASSERT_TRUE(backend.GetRenderer()->TextureSize(gem->texture, &w, &h));
-        EXPECT_EQ(w, 96);
 
         // The gem is drawn: its centre is not the clear colour.
         backend.GetRenderer()->SetClearColor({0, 0, 0, 1});

@@ -4,6 +4,7 @@
 #include "platform/Engine.hpp"
 #include "platform/Input.hpp"
 #include "platform/Log.hpp"
+#include "platform/RasterCache.hpp"
 #include "platform/Render.hpp"
 
 #include <SDL.h>
@@ -34,9 +35,13 @@ HeadlessBackend::HeadlessBackend(Options options) : _impl(std::make_unique<Impl>
     _impl->surface =
         SDL_CreateRGBSurfaceWithFormat(0, _options.width, _options.height, 32, SDL_PIXELFORMAT_RGBA32);
     if (_impl->surface) _impl->sdlRenderer = SDL_CreateSoftwareRenderer(_impl->surface);
-    if (_impl->sdlRenderer)
-        _impl->renderer = std::make_unique<Renderer>(_impl->sdlRenderer);
-    else
+    if (_impl->sdlRenderer) {
+        // Off-screen frames wait for their art at its exact size, so they never depend on timing.
+        Renderer::Options ro;
+        ro.artTiming = Renderer::Options::ArtTiming::Immediate;
+        ro.rasterCacheFolder = RasterCache::DefaultFolder();
+        _impl->renderer = std::make_unique<Renderer>(_impl->sdlRenderer, ro);
+    } else
         Log("Headless renderer unavailable: {}", SDL_GetError());
 
     if (_options.tempPrefsFolder) {

@@ -4,6 +4,7 @@
 #include "platform/Engine.hpp"
 #include "platform/Input.hpp"
 #include "platform/Log.hpp"
+#include "platform/RasterCache.hpp"
 #include "platform/Render.hpp"
 #include "platform/sdl/SdlHaptics.hpp"
 #include "platform/sdl/SdlInput.hpp"
@@ -125,7 +126,10 @@ SdlBackend::SdlBackend(Options options) : _impl(std::make_unique<Impl>()), _opti
     _impl->vsyncActive = (info.flags & SDL_RENDERER_PRESENTVSYNC) != 0;
     Log("Renderer: {}{}", info.name ? info.name : "?", _impl->vsyncActive ? " (vsync)" : "");
     _impl->SyncScreen();
-    _impl->renderer = std::make_unique<Renderer>(_impl->sdlRenderer);
+    Renderer::Options ro;
+    ro.artTiming = Renderer::Options::ArtTiming::Deferred;
+    ro.rasterCacheFolder = RasterCache::DefaultFolder();
+    _impl->renderer = std::make_unique<Renderer>(_impl->sdlRenderer, ro);
 
     if (char* pref = SDL_GetPrefPath("Gemtide", "Gemtide")) {
         _prefsFolder = pref;

@@ -1,12 +1,13 @@
 // The game's two sprite atlases, "Item" (blocks, items, tiles, reward icons and
 // the effect art) and "UI" (backgrounds, arrows, panels), built from the SVG files
-// under assets/art/. Every name is known as soon as the manager exists; textures
-// are made when a renderer is running and can be remade at a new size (window
-// resized, board zoomed) without changing the Sprite objects handed out.
+// under assets/art/. Every name is known as soon as the manager exists. Each sprite
+// is registered art: the renderer rasterises it at exactly the size it is drawn at
+// (off the main thread, cached on disk). Rasterise tells it the sizes to expect at
+// the current drawing scale, so they are ready before they first show.
 //
 // Lifetime: the first instance becomes Inst for the whole run; a later duplicate
 // leaves Inst alone. Sprite pointers stay valid while the manager lives. Destroy
-// it before the backend so its textures are freed while the renderer exists.
+// it before the backend (the renderer holds the rasters; the sprites only name the art).
 #pragma once
 #include "platform/Scene.hpp"
 
@@ -32,16 +33,16 @@ public:
     // `unitsPerCell` is the art's size for one drawn unit (a board cell for item
     // art, one reference pixel for interface art).
     void AddFolder(const std::string& folder, float unitsPerCell);
-    // (Re)makes every texture at `pixelsPerCell` pixels per drawn unit.
+    // Expects every sprite at `pixelsPerCell` pixels per drawn unit (its raster size is
+    // recorded in the sprite; the renderer makes the rasters in the background).
     void Rasterise(float pixelsPerCell);
-    void FreeTextures();
 
     // The art's own size in drawn units (an effect strip is wider than a cell).
     gt::Vector2 UnitSize(std::string_view name) const;
 
 private:
     struct Entry {
-        gt::Sprite sprite;
+        gt::Sprite sprite; // sprite.art: the registered SVG
         std::string path;
         float artWidth = 0, artHeight = 0; // SVG user units
         float unitsPerCell = 1;
@@ -64,9 +65,9 @@ public:
     // null when there is none, with one log line per missing name.
     const gt::Sprite* GetSprite(eAtlasType type, std::string_view name) const;
 
-    // Makes the textures for the current drawing scale: item art at `cellPixels`
-    // pixels per board cell, interface art at `uiPixelsPerUnit` pixels per
-    // reference unit. Does nothing without a renderer.
+    // Expects the current drawing scale: item art at `cellPixels` pixels per board
+    // cell, interface art at `uiPixelsPerUnit` pixels per reference unit. Does
+    // nothing without a renderer.
     void Rasterise(float cellPixels, float uiPixelsPerUnit);
     float RasterisedCellPixels() const { return _cellPixels; }
     float RasterisedUiScale() const { return _uiScale; }

@@ -1,0 +1,187 @@
+// Exact-size art textures: the request count per size, the workers' results turned into
+// textures, the nearest-size stand-in and the budget.
+#include "platform/RasterStore.hpp"
+
+#include <SDL.h>
+
+#include <algorithm>
+#include <cstdlib>
+
+namespace gt {
+namespace {
+
+// A size has to be asked for in this many frames before it is made: a size an animation passes
+// through once is drawn scaled, a size that stays (or keeps coming back) gets its own raster.
+constexpr std::uint32_t kFramesBeforeRaster = 3;
+// Art expected at more pixels than this is made when it is first drawn, not in advance.
+constexpr std::uint64_t kMaxPrefetchPixels = 256 * 256;
+// Sizes only ever asked for, never made, are forgotten after this many frames.
+constexpr std::uint64_t kForgetSeenAfter = 600;
+
+std::uint64_t Bytes(SDL_Texture* t) {
+    int w = 0, h = 0;
+    SDL_QueryTexture(t, nullptr, nullptr, &w, &h);
+    return static_cast<std::uint64_t>(w) * static_cast<std::uint64_t>(h) * 4;
+}
+
+} // namespace
+
+RasterStore::RasterStore(SDL_Renderer* renderer, Mode mode, std::shared_ptr<const RasterCache> cache,
+                         int threads)
+    : _renderer(renderer), _mode(mode), _workers(threads, std::move(cache)) {
+    _entries.reserve(1024);
+    _finished.reserve(64);
+    _prefetch.reserve(64);
+}
+
+RasterStore::~RasterStore() {
+    for (auto& [key, e] : _entries)
+        if (e.texture) SDL_DestroyTexture(e.texture);
+    _finished.clear();
+    _workers.WaitAll();
+    _workers.Collect(_finished);
+    for (ArtRasteriser::Done& d : _finished)
+        if (d.surface) SDL_FreeSurface(d.surface);
+}
+
+void RasterStore::Queue(const Key& key, Entry& e, ArtRasteriser::Priority priority) {
+    e.state = State::Queued;
+    _workers.Submit({key.art, key.width, key.height, priority});
+    if (priority == ArtRasteriser::Priority::Urgent) _urgentThisFrame = true;
+}
+
+void RasterStore::Adopt(std::vector<ArtRasteriser::Done>& done) {
+    for (ArtRasteriser::Done& d : done) {
+        const Key key{d.job.art, d.job.width, d.job.height};
+        Entry& e = _entries[key];
+        SDL_Texture* t = nullptr;
+        if (d.surface) {
+            t = SDL_CreateTextureFromSurface(_renderer, d.surface);
+            SDL_FreeSurface(d.surface);
+            ++(d.fromDisk ? _stats.loaded : _stats.made);
+        }
+        if (!t) {
+            e.state = State::Failed;
+            continue;
+        }
+        SDL_SetTextureBlendMode(t, SDL_BLENDMODE_BLEND);
+        SDL_SetTextureScaleMode(t, SDL_ScaleModeLinear);
+        if (e.texture)
+            SDL_DestroyTexture(e.texture); // made twice (a prefetch and a request)
+        else {
+            if (static_cast<std::size_t>(key.art) >= _readyByArt.size())
+                _readyByArt.resize(static_cast<std::size_t>(key.art) + 1);
+            _readyByArt[static_cast<std::size_t>(key.art)].push_back(key);
+            ++_stats.textures;
+        }
+        e.texture = t;
+        e.opaque = d.opaque;
+        e.state = State::Ready;
+        _stats.bytes += Bytes(t);
+    }
+    done.clear();
+}
+
+void RasterStore::BeginFrame(std::uint64_t frame) {
+    _frame = frame;
+    _urgentThisFrame = false;
+    _workers.Collect(_finished);
+    if (!_finished.empty()) Adopt(_finished);
+    if (!_prefetchSent && frame > 1) {
+        // Everything the game expects to draw, made while the first frames are already showing.
+        _prefetchSent = true;
+        for (const Key& k : _prefetch) {
+            Entry& e = _entries[k];
+            if (e.state == State::Seen) Queue(k, e, ArtRasteriser::Priority::Background);
+        }
+        _prefetch.clear();
+    }
+    if (_stats.bytes > _budget || _entries.size() > 4096) Evict();
+}
+
+RasterStore::Pick RasterStore::Nearest(int art, int width, int height) const {
+    Pick best;
+    if (art < 0 || static_cast<std::size_t>(art) >= _readyByArt.size()) return best;
+    long bestScore = 0;
+    for (const Key& k : _readyByArt[static_cast<std::size_t>(art)]) {
+        const long score =
+            std::labs(static_cast<long>(k.width) - width) + std::labs(static_cast<long>(k.height) - height);
+        if (best.texture && score >= bestScore) continue;
+        const auto it = _entries.find(k);
+        if (it == _entries.end() || !it->second.texture) continue;
+        best = {it->second.texture, false, it->second.opaque};
+        bestScore = score;
+    }
+    return best;
+}
+
+RasterStore::Pick RasterStore::Find(int art, int width, int height) {
+    const Key key{art, std::max(width, 1), std::max(height, 1)};
+    Entry& e = _entries[key];
+    if (e.lastFrame != _frame) {
+        e.lastFrame = _frame;
+        ++e.frames;
+    }
+    if (e.state == State::Ready) return {e.texture, true, e.opaque};
+    if (e.state == State::Seen) {
+        const bool nothingToDraw = Nearest(art, width, height).texture == nullptr;
+        if (nothingToDraw || _mode == Mode::Immediate)
+            Queue(key, e, ArtRasteriser::Priority::Urgent);
+        else if (e.frames >= kFramesBeforeRaster)
+            Queue(key, e, ArtRasteriser::Priority::Normal);
+    }
+    return Nearest(art, width, height);
+}
+
+void RasterStore::Wait() {
+    _workers.WaitUrgent();
+    _workers.Collect(_finished);
+    Adopt(_finished);
+    _urgentThisFrame = false;
+}
+
+void RasterStore::Finish() {
+    _workers.WaitAll();
+    _workers.Collect(_finished);
+    Adopt(_finished);
+}
+
+void RasterStore::Prefetch(int art, int width, int height) {
+    if (art < 0 || width <= 0 || height <= 0) return;
+    // Big pictures (backgrounds) are one of several, and only the one shown is worth its memory.
+    if (static_cast<std::uint64_t>(width) * static_cast<std::uint64_t>(height) > kMaxPrefetchPixels) return;
+    const Key key{art, width, height};
+    if (_prefetchSent) {
+        Entry& e = _entries[key];
+        if (e.state == State::Seen) Queue(key, e, ArtRasteriser::Priority::Background);
+        return;
+    }
+    _prefetch.push_back(key);
+}
+
+void RasterStore::Evict() {
+    // Least recently drawn first; what this frame drew stays.
+    std::vector<std::pair<std::uint64_t, Key>> ready;
+    for (auto it = _entries.begin(); it != _entries.end();) {
+        Entry& e = it->second;
+        if (e.state == State::Seen && _frame - e.lastFrame > kForgetSeenAfter) {
+            it = _entries.erase(it);
+            continue;
+        }
+        if (e.state == State::Ready && e.lastFrame < _frame) ready.emplace_back(e.lastFrame, it->first);
+        ++it;
+    }
+    std::sort(ready.begin(), ready.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    for (const auto& [used, key] : ready) {
+        if (_stats.bytes <= _budget) break;
+        auto it = _entries.find(key);
+        _stats.bytes -= Bytes(it->second.texture);
+        SDL_DestroyTexture(it->second.texture);
+        _entries.erase(it);
+        auto& sizes = _readyByArt[static_cast<std::size_t>(key.art)];
+        sizes.erase(std::remove(sizes.begin(), sizes.end(), key), sizes.end());
+        --_stats.textures;
+    }
+}
+
+} // namespace gt

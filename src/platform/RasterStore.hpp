@@ -1,0 +1,103 @@
+// The renderer's textures of registered art, one per exact pixel size it is drawn at, so every
+// upright copy is 1:1 (the software renderer stretches through a temporary surface otherwise).
+//
+// A size asked for in a few frames is rasterised on the workers (or read from the disk cache);
+// until it is ready the nearest other size of the same art is drawn scaled. Art with no texture
+// at all is made at once, all such art of a frame in parallel, so no frame misses a sprite. In
+// immediate mode (off-screen frames, which must not depend on timing) every new size is made at
+// once. The textures are bounded in total size; the least recently drawn go first and come back
+// from the disk cache.
+//
+// Lifetime: owned by the renderer, destroyed before its SDL_Renderer. Main thread only.
+#pragma once
+#include "platform/ArtRasteriser.hpp"
+
+#include <cstdint>
+#include <memory>
+#include <unordered_map>
+#include <vector>
+
+struct SDL_Renderer;
+struct SDL_Texture;
+
+namespace gt {
+
+class RasterStore {
+public:
+    enum class Mode { Deferred, Immediate };
+
+    RasterStore(SDL_Renderer* renderer, Mode mode, std::shared_ptr<const RasterCache> cache, int threads);
+    ~RasterStore();
+    RasterStore(const RasterStore&) = delete;
+    RasterStore& operator=(const RasterStore&) = delete;
+
+    struct Pick {
+        SDL_Texture* texture = nullptr; // null: nothing of this art to draw yet
+        bool exact = false;             // the texture is exactly the size asked for
+        bool opaque = false;            // every pixel of it is opaque
+    };
+
+    // Starts a frame: finished rasters become textures, the total is brought under the budget.
+    void BeginFrame(std::uint64_t frame);
+    // The texture for `art` at `width` x `height` pixels, counting the request for this frame.
+    Pick Find(int art, int width, int height);
+    // Whether art asked for this frame has nothing at all to draw and is being made.
+    bool MustWait() const { return _urgentThisFrame; }
+    // Waits for that art and makes its textures.
+    void Wait();
+    // Queues a size expected to be drawn (made in the background once the first frame is out;
+    // big pictures are left until they are drawn).
+    void Prefetch(int art, int width, int height);
+    // Waits for every queued size (tests).
+    void Finish();
+
+    void SetBudget(std::uint64_t bytes) { _budget = bytes; }
+
+    struct Stats {
+        int made = 0;     // rasterised from the SVG so far
+        int loaded = 0;   // read from the disk cache so far
+        int textures = 0; // textures held now
+        std::uint64_t bytes = 0;
+    };
+    const Stats& GetStats() const { return _stats; }
+
+private:
+    struct Key {
+        int art, width, height;
+        bool operator==(const Key&) const = default;
+    };
+    struct KeyHash {
+        std::size_t operator()(const Key& k) const {
+            return (static_cast<std::size_t>(k.art) * 0x9e3779b97f4a7c15ull) ^
+                   (static_cast<std::size_t>(k.width) << 20) ^ static_cast<std::size_t>(k.height);
+        }
+    };
+    enum class State : std::uint8_t { Seen, Queued, Ready, Failed };
+    struct Entry {
+        SDL_Texture* texture = nullptr;
+        std::uint64_t lastFrame = 0;
+        std::uint32_t frames = 0; // frames it was asked for in
+        State state = State::Seen;
+        bool opaque = false;
+    };
+
+    void Queue(const Key& key, Entry& e, ArtRasteriser::Priority priority);
+    void Adopt(std::vector<ArtRasteriser::Done>& done);
+    Pick Nearest(int art, int width, int height) const;
+    void Evict();
+
+    SDL_Renderer* _renderer;
+    Mode _mode;
+    ArtRasteriser _workers;
+    std::unordered_map<Key, Entry, KeyHash> _entries;
+    std::vector<std::vector<Key>> _readyByArt; // ready sizes of each art, for the nearest one
+    std::vector<Key> _prefetch;
+    std::vector<ArtRasteriser::Done> _finished;
+    std::uint64_t _frame = 0;
+    std::uint64_t _budget = 24ull << 20;
+    bool _urgentThisFrame = false;
+    bool _prefetchSent = false;
+    Stats _stats;
+};
+
+} // namespace gt

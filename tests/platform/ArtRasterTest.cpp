@@ -1,0 +1,241 @@
+// Art at exact pixel sizes: the SVG root is resized (stretched where the shape differs), the
+// result goes through the disk cache, a damaged cache entry is made again, and opaque art is
+// known to be opaque. The renderer's store of those rasters: no frame misses art, a new size
+// is drawn scaled until its own raster is made, nothing is rasterised twice, a second run
+// reads the disk cache, and the texture budget holds.
+#include "platform/Art.hpp"
+#include "platform/ArtRasteriser.hpp"
+#include "platform/Input.hpp"
+#include "platform/Render.hpp"
+
+#include <SDL.h>
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <string>
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace gt;
+
+// Left half red, right half green, on a 40 x 20 drawing.
+constexpr const char* kHalves = R"(<svg xmlns="http://www.w3.org/2000/svg" width="40" height="20"
+  viewBox="0 0 40 20"><rect x="0" y="0" width="20" height="20" fill="#ff0000"/>
+  <rect x="20" y="0" width="20" height="20" fill="#00ff00"/></svg>)";
+// No view box, only a size; a round blob that is not opaque.
+constexpr const char* kDot = R"(<svg xmlns='http://www.w3.org/2000/svg' width='10' height='10'>
+  <circle cx='5' cy='5' r='4' fill='#0000ff'/></svg>)";
+
+SDL_Color At(const SDL_Surface* s, int x, int y) {
+    const auto* row = static_cast<const unsigned char*>(s->pixels) + y * s->pitch;
+    Uint32 px;
+    std::memcpy(&px, row + x * 4, 4);
+    SDL_Color c;
+    SDL_GetRGBA(px, s->format, &c.r, &c.g, &c.b, &c.a);
+    return c;
+}
+
+class ArtRasterTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        dir = fs::temp_directory_path() /
+              (std::string("gemtide-art-") + ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        fs::remove_all(dir);
+        fs::create_directories(dir);
+    }
+    void TearDown() override { fs::remove_all(dir); }
+    int Register(const char* name, const char* svg) {
+        const fs::path p = dir / name;
+        std::ofstream(p) << svg;
+        return RegisterArtFile(p.string());
+    }
+    fs::path dir;
+};
+
+TEST_F(ArtRasterTest, MakesExactlyTheAskedSizeStretchedIfNeedBe) {
+    const int halves = Register("halves.svg", kHalves);
+    const int dot = Register("dot.svg", kDot);
+    ASSERT_GE(halves, 0);
+    ASSERT_GE(dot, 0);
+    EXPECT_EQ(Art(dot)->width, 10);
+    struct Case {
+        int art, w, h;
+    };
+    for (const Case c : {Case{halves, 40, 20}, Case{halves, 17, 30}, Case{halves, 61, 3}, Case{dot, 7, 13}}) {
+        SCOPED_TRACE(testing::Message() << c.w << "x" << c.h);
+        const ArtRasteriser::Done d = ArtRasteriser::Make({c.art, c.w, c.h}, nullptr);
+        ASSERT_NE(d.surface, nullptr);
+        EXPECT_EQ(d.surface->w, c.w);
+        EXPECT_EQ(d.surface->h, c.h);
+        if (c.art == halves) {
+            // Stretched, not fitted: both halves reach the edges at any shape.
+            EXPECT_GT(At(d.surface, 0, c.h / 2).r, 200);
+            EXPECT_GT(At(d.surface, c.w - 1, c.h / 2).g, 200);
+            EXPECT_GT(At(d.surface, 0, 0).a, 200);
+            EXPECT_GT(At(d.surface, c.w - 1, c.h - 1).a, 200);
+            // Where the halves meet inside a pixel, their edges blend to less than full cover.
+            EXPECT_EQ(d.opaque, c.w == 40);
+        } else {
+            EXPECT_GT(At(d.surface, c.w / 2, c.h / 2).b, 200);
+            EXPECT_EQ(At(d.surface, 0, 0).a, 0);
+            EXPECT_FALSE(d.opaque);
+        }
+        SDL_FreeSurface(d.surface);
+    }
+}
+
+TEST_F(ArtRasterTest, GoesThroughTheDiskCacheAndRemakesADamagedEntry) {
+    const int halves = Register("halves.svg", kHalves);
+    RasterCache cache((dir / "cache").string(), "test");
+    ArtRasteriser::Done first = ArtRasteriser::Make({halves, 24, 12}, &cache);
+    ASSERT_NE(first.surface, nullptr);
+    EXPECT_FALSE(first.fromDisk);
+    ArtRasteriser::Done again = ArtRasteriser::Make({halves, 24, 12}, &cache);
+    ASSERT_NE(again.surface, nullptr);
+    EXPECT_TRUE(again.fromDisk);
+    EXPECT_TRUE(again.opaque);
+    EXPECT_EQ(std::memcmp(first.surface->pixels, again.surface->pixels, 24 * 12 * 4), 0);
+    std::ofstream(cache.PathOf({Art(halves)->contentHash, 24, 12}), std::ios::binary | std::ios::trunc)
+        << "junk";
+    ArtRasteriser::Done remade = ArtRasteriser::Make({halves, 24, 12}, &cache);
+    ASSERT_NE(remade.surface, nullptr);
+    EXPECT_FALSE(remade.fromDisk);
+    ArtRasteriser::Done healed = ArtRasteriser::Make({halves, 24, 12}, &cache);
+    EXPECT_TRUE(healed.fromDisk);
+    for (SDL_Surface* s : {first.surface, again.surface, remade.surface, healed.surface})
+        SDL_FreeSurface(s);
+}
+
+// A deferred (window) renderer on an off-screen surface, 100 x 100, 10 pixels a world unit.
+class ArtStoreTest : public ArtRasterTest {
+protected:
+    void SetUp() override {
+        ArtRasterTest::SetUp();
+        savedCamera = Camera::Main();
+        savedW = Screen::width;
+        savedH = Screen::height;
+        Screen::width = Screen::height = 100;
+        Camera::Main().position = {0, 0, -10};
+        Camera::Main().orthographicSize = 5;
+        art = Register("halves.svg", kHalves);
+        sprite.art = art;
+    }
+    void TearDown() override {
+        renderer.reset();
+        if (sdl) SDL_DestroyRenderer(sdl);
+        if (surface) SDL_FreeSurface(surface);
+        sdl = nullptr;
+        surface = nullptr;
+        Camera::Main() = savedCamera;
+        Screen::width = savedW;
+        Screen::height = savedH;
+        ArtRasterTest::TearDown();
+    }
+    void Open(std::uint64_t budget = 24ull << 20) {
+        renderer.reset();
+        if (sdl) SDL_DestroyRenderer(sdl);
+        if (!surface) surface = SDL_CreateRGBSurfaceWithFormat(0, 100, 100, 32, SDL_PIXELFORMAT_RGBA32);
+        sdl = SDL_CreateSoftwareRenderer(surface);
+        Renderer::Options o;
+        o.artTiming = Renderer::Options::ArtTiming::Deferred;
+        o.rasterCacheFolder = (dir / "cache").string();
+        o.artBudgetBytes = budget;
+        renderer = std::make_unique<Renderer>(sdl, o);
+        renderer->SetClearColor({0, 0, 0, 1});
+    }
+    Node* Show(Vector2 size) {
+        Node* n = world.CreateChild("halves");
+        n->sprite = SpriteRenderer{};
+        n->sprite->sprite = &sprite;
+        n->sprite->size = size;
+        return n;
+    }
+    const Renderer::Stats& Frame() {
+        renderer->DrawFrame(&world, nullptr);
+        return renderer->LastFrameStats();
+    }
+
+    Camera savedCamera;
+    int savedW = 0, savedH = 0;
+    int art = -1;
+    Sprite sprite;
+    Node world{"world"};
+    SDL_Surface* surface = nullptr;
+    SDL_Renderer* sdl = nullptr;
+    std::unique_ptr<Renderer> renderer;
+};
+
+TEST_F(ArtStoreTest, NoFrameMissesArtAndANewSizeIsScaledUntilItIsMade) {
+    Open();
+    Node* n = Show({4, 2}); // 40 x 20 pixels
+    const Renderer::Stats first = Frame();
+    EXPECT_EQ(first.sprites, 1);
+    EXPECT_EQ(first.spritesScaled, 0) << "the first frame waits for the art at its size";
+    EXPECT_EQ(first.artMade, 1);
+
+    n->sprite->size = {6, 3}; // 60 x 30: another size of art that already has one
+    const Renderer::Stats scaled = Frame();
+    EXPECT_EQ(scaled.sprites, 1);
+    EXPECT_EQ(scaled.spritesScaled, 1) << "a size seen once is drawn from the one there is";
+    for (int i = 0; i < 4; ++i)
+        Frame();
+    renderer->FinishArt();
+    const Renderer::Stats exact = Frame();
+    EXPECT_EQ(exact.spritesScaled, 0);
+    EXPECT_EQ(exact.artMade, 2);
+    EXPECT_EQ(exact.artTextures, 2);
+
+    // The scene is rebuilt (a new game): the same sizes are drawn from what was made.
+    world.Detach(n);
+    Show({4, 2});
+    Show({6, 3})->localPosition = {0, 3, 0};
+    const Renderer::Stats rebuilt = Frame();
+    EXPECT_EQ(rebuilt.sprites, 2);
+    EXPECT_EQ(rebuilt.spritesScaled, 0);
+    EXPECT_EQ(rebuilt.artMade, 2) << "art was rasterised twice";
+}
+
+TEST_F(ArtStoreTest, ASecondRunReadsTheDiskCache) {
+    Open();
+    Show({4, 2});
+    EXPECT_EQ(Frame().artMade, 1);
+    Open(); // a new renderer: as the next run of the game would
+    const Renderer::Stats warm = Frame();
+    EXPECT_EQ(warm.artMade, 0);
+    EXPECT_EQ(warm.artLoaded, 1);
+    EXPECT_EQ(warm.spritesScaled, 0);
+}
+
+TEST_F(ArtStoreTest, TheBudgetDropsWhatIsNoLongerDrawn) {
+    Open(40 * 20 * 4 + 60 * 30 * 4); // room for these two sizes, not for a third
+    Node* n = Show({4, 2});
+    Frame();
+    n->sprite->size = {6, 3};
+    for (int i = 0; i < 4; ++i)
+        Frame();
+    renderer->FinishArt();
+    EXPECT_EQ(Frame().artTextures, 2);
+    n->sprite->size = {8, 4};
+    for (int i = 0; i < 4; ++i)
+        Frame();
+    renderer->FinishArt();
+    Frame();
+    const Renderer::Stats s = Frame();
+    EXPECT_EQ(s.spritesScaled, 0);
+    EXPECT_LE(s.artTextures, 1) << "over the budget, the sizes not drawn any more stay";
+    // The first size comes back from the disk, not from the rasteriser.
+    n->sprite->size = {4, 2};
+    for (int i = 0; i < 4; ++i)
+        Frame();
+    renderer->FinishArt();
+    const Renderer::Stats back = Frame();
+    EXPECT_EQ(back.spritesScaled, 0);
+    EXPECT_EQ(back.artMade, 3);
+    EXPECT_GE(back.artLoaded, 1);
+}
+
+} // namespace
