@@ -160,7 +160,8 @@ TEST_F(RasterCacheTest, ConcurrentWritersNeverShowAReaderAHalfFile) {
                 c->Store(key, s, false);
         });
     int hits = 0;
-    for (int i = 0; i < 400; ++i) {
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (hits < 200 && std::chrono::steady_clock::now() < until) {
         SDL_Surface* back = a.Load(key, nullptr);
         if (!back) continue;
         ++hits;
@@ -170,7 +171,7 @@ TEST_F(RasterCacheTest, ConcurrentWritersNeverShowAReaderAHalfFile) {
     stop = true;
     for (std::thread& t : writers)
         t.join();
-    EXPECT_GT(hits, 0);
+    EXPECT_EQ(hits, 200);
     SDL_FreeSurface(s);
 }
 
