@@ -1,8 +1,9 @@
 // Scene drawing with SDL_Renderer: a reusable draw list sorted by space and
-// sorting order, sprites rotated and tinted, text through SDL_ttf with a cache
-// keyed by (text, size) so a steady frame renders no glyphs.
+// sorting order, sprites rotated and tinted at the exact size of their art's
+// rasters, text from glyphs rendered once per size.
 #include "platform/Render.hpp"
 
+#include "platform/GlyphText.hpp"
 #include "platform/Graphics.hpp"
 #include "platform/Image.hpp"
 #include "platform/Input.hpp"
@@ -29,9 +30,6 @@ namespace gt {
 
 namespace {
 
-constexpr const char* kFontBold = "/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf";
-constexpr const char* kFontRegular = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
-
 Renderer*& ActiveSlot() {
     static Renderer* active = nullptr;
     return active;
@@ -44,57 +42,6 @@ Renderer*& OverlaySlot() {
 Uint8 ToByte(float v) {
     return static_cast<Uint8>(std::lround(std::clamp(v, 0.0f, 1.0f) * 255.0f));
 }
-
-// Text is rendered at a size from a coarse ladder and scaled to the exact size,
-// so a text whose scale is being animated does not rasterise anew every frame.
-int QuantiseFontPixels(float px) {
-    const int p = static_cast<int>(std::lround(px));
-    if (p <= 24) return std::max(p, 1);
-    if (p <= 64) return (p + 1) / 2 * 2;
-    if (p <= 160) return (p + 2) / 4 * 4;
-    return std::min((p + 4) / 8 * 8, 512);
-}
-
-struct TextKeyView {
-    std::string_view text;
-    int pixels;
-    bool bold;
-    bool outline;
-};
-struct TextKey {
-    std::string text;
-    int pixels;
-    bool bold;
-    bool outline;
-    TextKeyView View() const { return {text, pixels, bold, outline}; }
-};
-struct TextKeyHash {
-    using is_transparent = void;
-    std::size_t operator()(const TextKeyView& k) const {
-        std::size_t h = std::hash<std::string_view>{}(k.text);
-        h ^= static_cast<std::size_t>(k.pixels * 4 + (k.bold ? 2 : 0) + (k.outline ? 1 : 0)) *
-             0x9e3779b97f4a7c15ull;
-        return h;
-    }
-    std::size_t operator()(const TextKey& k) const { return (*this)(k.View()); }
-};
-struct TextKeyEq {
-    using is_transparent = void;
-    static bool Same(const TextKeyView& a, const TextKeyView& b) {
-        return a.pixels == b.pixels && a.bold == b.bold && a.outline == b.outline && a.text == b.text;
-    }
-    bool operator()(const TextKey& a, const TextKey& b) const { return Same(a.View(), b.View()); }
-    bool operator()(const TextKeyView& a, const TextKey& b) const { return Same(a, b.View()); }
-    bool operator()(const TextKey& a, const TextKeyView& b) const { return Same(a.View(), b); }
-};
-
-struct TextEntry {
-    SDL_Texture* fill = nullptr;    // white glyphs, tinted when drawn
-    SDL_Texture* outline = nullptr; // dark rim behind the fill (may be null)
-    int w = 0, h = 0;               // fill size in pixels
-    int ow = 0, oh = 0;             // outline size in pixels
-    std::uint64_t lastUsed = 0;
-};
 
 enum class ItemKind : std::uint8_t { Sprite, Text };
 
@@ -124,10 +71,8 @@ struct Renderer::Impl {
     std::vector<SDL_Texture*> textures;
     std::vector<int> freeIds;
     std::vector<DrawItem> items;
-    std::unordered_map<TextKey, TextEntry, TextKeyHash, TextKeyEq> textCache;
-    std::unordered_map<int, TTF_Font*> fonts;
+    std::unique_ptr<GlyphText> glyphs;
     bool ttfReady = false;
-    bool fontMissingLogged = false;
     std::uint64_t frame = 0;
     Stats stats;
     Stats building;
@@ -175,75 +120,6 @@ struct Renderer::Impl {
         SDL_Surface* s = IMG_LoadSizedSVG_RW(rw, std::max(1, w), std::max(1, h));
         SDL_RWclose(rw);
         return FromSurface(s, what);
-    }
-
-    TTF_Font* Font(int pixels, bool bold, bool outline) {
-        if (!ttfReady) return nullptr;
-        const int key = pixels * 4 + (bold ? 2 : 0) + (outline ? 1 : 0);
-        if (auto it = fonts.find(key); it != fonts.end()) return it->second;
-        TTF_Font* f = TTF_OpenFont(bold ? kFontBold : kFontRegular, pixels);
-        if (!f && !fontMissingLogged) {
-            fontMissingLogged = true;
-            Log("Font missing ({}): texts are not drawn", TTF_GetError());
-        }
-        if (f) {
-            if (outline) TTF_SetFontOutline(f, OutlinePixels(pixels));
-            TTF_SetFontWrappedAlign(f, TTF_WRAPPED_ALIGN_CENTER);
-        }
-        fonts.emplace(key, f);
-        return f;
-    }
-
-    static int OutlinePixels(int pixels) { return std::max(1, pixels / 14); }
-
-    SDL_Texture* RenderGlyphs(TTF_Font* f, std::string_view text, SDL_Color c, int* w, int* h) {
-        // TTF wants a terminated string; texts are short, and this only runs on a cache miss.
-        std::string s(text);
-        SDL_Surface* surf = TTF_RenderUTF8_Blended_Wrapped(f, s.c_str(), c, 0);
-        if (!surf) return nullptr;
-        SDL_Texture* t = SDL_CreateTextureFromSurface(r, surf);
-        *w = surf->w;
-        *h = surf->h;
-        SDL_FreeSurface(surf);
-        if (t) {
-            SDL_SetTextureBlendMode(t, SDL_BLENDMODE_BLEND);
-            SDL_SetTextureScaleMode(t, SDL_ScaleModeLinear);
-        }
-        return t;
-    }
-
-    const TextEntry* Text(std::string_view text, int pixels, bool bold, bool outline) {
-        const TextKeyView key{text, pixels, bold, outline};
-        if (auto it = textCache.find(key); it != textCache.end()) {
-            it->second.lastUsed = frame;
-            return &it->second;
-        }
-        TTF_Font* f = Font(pixels, bold, false);
-        if (!f) return nullptr;
-        TextEntry e;
-        e.lastUsed = frame;
-        e.fill = RenderGlyphs(f, text, SDL_Color{255, 255, 255, 255}, &e.w, &e.h);
-        if (!e.fill) return nullptr;
-        if (outline)
-            if (TTF_Font* of = Font(pixels, bold, true))
-                e.outline = RenderGlyphs(of, text, SDL_Color{0, 0, 0, 255}, &e.ow, &e.oh);
-        ++building.textRasterised;
-        auto [it, _] = textCache.emplace(TextKey{std::string(text), pixels, bold, outline}, e);
-        return &it->second;
-    }
-
-    void EvictStaleTexts() {
-        // A text not drawn for two seconds is dropped (score digits change constantly).
-        if (frame % 60 != 0 || textCache.size() < 32) return;
-        for (auto it = textCache.begin(); it != textCache.end();) {
-            if (frame - it->second.lastUsed > 120) {
-                if (it->second.fill) SDL_DestroyTexture(it->second.fill);
-                if (it->second.outline) SDL_DestroyTexture(it->second.outline);
-                it = textCache.erase(it);
-            } else {
-                ++it;
-            }
-        }
     }
 
     void Collect(const Node& n, const Affine& parent, std::uint8_t space) {
@@ -375,21 +251,31 @@ struct Renderer::Impl {
                   float angle, float fontUnits, const Color& color, TextAlign align, bool bold,
                   bool outline) {
         const float px = fontUnits * scaleY;
-        if (px < 1.0f) return;
-        const int q = QuantiseFontPixels(px);
-        const TextEntry* e = Text(text, q, bold, outline);
-        if (!e) return;
-        const float f = px / static_cast<float>(q);
-        const float w = e->w * f, h = e->h * f;
+        if (px < 1.0f || !glyphs) return;
+        // Glyphs at exactly the shown size, so the text is copied 1:1.
+        const GlyphText::Style fill{static_cast<int>(std::lround(px)), bold, false};
+        int w = 0, h = 0;
+        if (!glyphs->Measure(text, fill, &w, &h)) return;
         float shift = 0.0f; // from the anchor to the text's centre along its baseline
-        if (align == TextAlign::Left) shift = w * 0.5f;
-        if (align == TextAlign::Right) shift = -w * 0.5f;
-        const float cx = ox + dirX * shift, cy = oy + dirY * shift;
-        if (e->outline) {
-            const Color rim{0, 0, 0, color.a * 0.85f};
-            DrawTexture(e->outline, cx, cy, e->ow * f, e->oh * f, angle, false, rim);
+        if (align == TextAlign::Left) shift = static_cast<float>(w) * 0.5f;
+        if (align == TextAlign::Right) shift = -static_cast<float>(w) * 0.5f;
+        const Vector2 centre{ox + dirX * shift, oy + dirY * shift};
+        const auto corner = [&](int bw, int bh, int* x, int* y) {
+            *x = static_cast<int>(std::lround(centre.x - static_cast<float>(bw) * 0.5f));
+            *y = static_cast<int>(std::lround(centre.y - static_cast<float>(bh) * 0.5f));
+        };
+        if (outline) {
+            // The dark rim: the same text stroked, centred on the same point, under the fill.
+            const GlyphText::Style rim{fill.pixels, bold, true};
+            int ow = 0, oh = 0, x = 0, y = 0;
+            if (glyphs->Measure(text, rim, &ow, &oh)) {
+                corner(ow, oh, &x, &y);
+                glyphs->Draw(text, rim, x, y, Color{0, 0, 0, color.a * 0.85f}, angle, centre);
+            }
         }
-        DrawTexture(e->fill, cx, cy, w, h, angle, false, color);
+        int x = 0, y = 0;
+        corner(w, h, &x, &y);
+        glyphs->Draw(text, fill, x, y, color, angle, centre);
         ++building.texts;
     }
 
@@ -426,6 +312,7 @@ Renderer::Renderer(SDL_Renderer* target, Options options) : _impl(std::make_uniq
     _impl->textures.reserve(256);
     _impl->ttfReady = TTF_Init() == 0;
     if (!_impl->ttfReady) Log("SDL_ttf failed to start: {}", TTF_GetError());
+    _impl->glyphs = std::make_unique<GlyphText>(target);
     SDL_SetRenderDrawBlendMode(target, SDL_BLENDMODE_BLEND);
     _previous = ActiveSlot();
     ActiveSlot() = this;
@@ -433,14 +320,9 @@ Renderer::Renderer(SDL_Renderer* target, Options options) : _impl(std::make_uniq
 
 Renderer::~Renderer() {
     _impl->rasters.reset();
-    for (auto& [k, e] : _impl->textCache) {
-        if (e.fill) SDL_DestroyTexture(e.fill);
-        if (e.outline) SDL_DestroyTexture(e.outline);
-    }
+    _impl->glyphs.reset();
     for (SDL_Texture* t : _impl->textures)
         if (t) SDL_DestroyTexture(t);
-    for (auto& [k, f] : _impl->fonts)
-        if (f) TTF_CloseFont(f);
     if (_impl->ttfReady) TTF_Quit();
     if (ActiveSlot() == this) ActiveSlot() = _previous;
 }
@@ -460,6 +342,8 @@ void Renderer::DrawFrame(const Node* worldRoot, const Node* canvasRoot) {
     SDL_SetRenderDrawColor(im.r, ToByte(im.clear.r), ToByte(im.clear.g), ToByte(im.clear.b), 255);
     SDL_RenderClear(im.r);
 
+    im.glyphs->BeginFrame(im.frame);
+    im.glyphs->rendered = 0;
     im.items.clear();
     const Affine identity{};
     if (worldRoot) im.Collect(*worldRoot, identity, 0);
@@ -491,8 +375,8 @@ void Renderer::DrawFrame(const Node* worldRoot, const Node* canvasRoot) {
     OverlayClient::DrawAll();
     OverlaySlot() = nullptr;
 
-    im.EvictStaleTexts();
-    im.building.cachedTexts = static_cast<int>(im.textCache.size());
+    im.building.textRasterised = im.glyphs->rendered;
+    im.building.cachedTexts = im.glyphs->Glyphs();
     const RasterStore::Stats& rs = im.rasters->GetStats();
     im.building.artMade = rs.made;
     im.building.artLoaded = rs.loaded;

@@ -72,8 +72,8 @@ public:
         int sprites = 0;        // sprites drawn in the last frame
         int spritesScaled = 0;  // ...of them not copied 1:1 (a stand-in while a size is made)
         int texts = 0;          // texts drawn in the last frame (scene and overlay)
-        int textRasterised = 0; // texts that had to be rendered anew in the last frame
-        int cachedTexts = 0;    // entries in the text cache
+        int textRasterised = 0; // glyphs that had to be rendered anew in the last frame
+        int cachedTexts = 0;    // glyph textures held
         int artMade = 0;        // art rasters made from their SVG so far
         int artLoaded = 0;      // art rasters read from the disk cache so far
         int artTextures = 0;    // art textures held now

@@ -264,9 +264,12 @@ TEST_F(RenderTest, TextIsDrawnAndRasterisedOnlyWhenItChanges) {
     label->text->color = {0, 1, 1, 1}; // tint needs no new raster
     Frame();
     EXPECT_EQ(backend->GetRenderer()->LastFrameStats().textRasterised, 0);
-    label->text->text = "8889";
+    label->text->text = "8889"; // one glyph is new
     Frame();
     EXPECT_EQ(backend->GetRenderer()->LastFrameStats().textRasterised, 1);
+    label->text->text = "9898"; // none is
+    Frame();
+    EXPECT_EQ(backend->GetRenderer()->LastFrameStats().textRasterised, 0);
 
     // Left alignment starts the text at the object and extends it to the right.
     label->text->align = TextAlign::Left;

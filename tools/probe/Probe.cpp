@@ -10,6 +10,8 @@
 //                        (after the first presented frame; for runs slowed down by callgrind)
 //   GEMTIDE_PROBE_PROGRAM the program name reported on (default "gemtide"); other processes that
 //                        inherit the preload (launchers, the X server) only count
+//   GEMTIDE_PROBE_TRACE  a count N: the call stacks of the first N allocations inside the window
+//                        are written to the report too (where a steady frame still allocates)
 //   GEMTIDE_PROBE_T0     launch time in CLOCK_REALTIME nanoseconds, taken by the launcher just
 //                        before it ran the game; first_present_ms counts from it
 // Under callgrind the window also brackets the instruction counts: costs are zeroed at its start
@@ -22,6 +24,7 @@
 #include <cstring>
 #include <ctime>
 #include <dlfcn.h>
+#include <execinfo.h>
 #include <fcntl.h>
 #include <pthread.h>
 #include <sys/resource.h>
@@ -47,6 +50,9 @@ std::atomic<std::int64_t> g_firstPresentNs{0}; // CLOCK_MONOTONIC of the first p
 std::int64_t g_startMonoNs = 0;
 std::int64_t g_launchOffsetNs = 0; // from the launcher's stamp to the probe's start
 bool g_active = false;
+std::atomic<bool> g_inWindow{false};
+std::atomic<int> g_traceLeft{0};
+thread_local bool t_tracing = false;
 
 std::int64_t Now(clockid_t clock) {
     timespec ts{};
@@ -89,6 +95,25 @@ Snapshot Take() {
     return {Now(CLOCK_MONOTONIC), Now(CLOCK_PROCESS_CPUTIME_ID), g_allocs.load(), g_presents.load()};
 }
 
+// The call stack of one allocation, symbolised straight into the report file.
+void Trace(std::size_t bytes) {
+    if (t_tracing || !g_inWindow.load(std::memory_order_relaxed)) return;
+    if (g_traceLeft.fetch_sub(1) <= 0) return;
+    t_tracing = true;
+    void* frames[16];
+    const int n = backtrace(frames, 16);
+    const char* path = std::getenv("GEMTIDE_PROBE_OUT");
+    const int fd = open(path, O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
+    if (fd >= 0) {
+        char line[64];
+        const int len = std::snprintf(line, sizeof line, "allocation of %zu bytes:\n", bytes);
+        [[maybe_unused]] const ssize_t w = write(fd, line, static_cast<size_t>(len));
+        backtrace_symbols_fd(frames + 2, n - 2, fd);
+        close(fd);
+    }
+    t_tracing = false;
+}
+
 void* Sampler(void*) {
     const double from = EnvSeconds("GEMTIDE_PROBE_FROM", 4.0);
     const double to = EnvSeconds("GEMTIDE_PROBE_TO", 12.0);
@@ -104,7 +129,9 @@ void* Sampler(void*) {
     CALLGRIND_ZERO_STATS;
 #endif
     const Snapshot a = Take();
+    g_inWindow = true;
     SleepUntil(origin + static_cast<std::int64_t>(to * 1e9));
+    g_inWindow = false;
     const Snapshot b = Take();
 #ifdef GEMTIDE_PROBE_CALLGRIND
     CALLGRIND_DUMP_STATS_AT("probe window");
@@ -128,6 +155,11 @@ __attribute__((constructor)) void Start() {
     const char* program = std::getenv("GEMTIDE_PROBE_PROGRAM");
     if (std::strcmp(program_invocation_short_name, program && *program ? program : "gemtide") != 0) return;
     g_active = true;
+    if (const char* trace = std::getenv("GEMTIDE_PROBE_TRACE"); trace && *trace) {
+        void* warm[2];
+        backtrace(warm, 2); // loads the unwinder now, not inside an allocation
+        g_traceLeft = std::atoi(trace);
+    }
     pthread_t t;
     if (pthread_create(&t, nullptr, Sampler, nullptr) == 0) pthread_detach(t);
 }
@@ -148,14 +180,17 @@ extern "C" {
 
 void* malloc(size_t n) {
     g_allocs.fetch_add(1, std::memory_order_relaxed);
+    if (g_traceLeft.load(std::memory_order_relaxed) > 0) Trace(n);
     return __libc_malloc(n);
 }
 void* calloc(size_t count, size_t size) {
     g_allocs.fetch_add(1, std::memory_order_relaxed);
+    if (g_traceLeft.load(std::memory_order_relaxed) > 0) Trace(count * size);
     return __libc_calloc(count, size);
 }
 void* realloc(void* p, size_t n) {
     g_allocs.fetch_add(1, std::memory_order_relaxed);
+    if (g_traceLeft.load(std::memory_order_relaxed) > 0) Trace(n);
     return __libc_realloc(p, n);
 }
 void* memalign(size_t alignment, size_t n) {

@@ -1,0 +1,218 @@
+// Glyph textures per font size, the whole-string layout rules of SDL_ttf (pen advances without
+// kerning, the ink box, the stroke's margin, centred lines) and the kept / passing font sizes.
+#include "platform/GlyphText.hpp"
+
+#include "platform/Log.hpp"
+
+#include <SDL.h>
+#include <SDL_ttf.h>
+
+#include <algorithm>
+
+namespace gt {
+namespace {
+
+constexpr const char* kFontBold = "/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf";
+constexpr const char* kFontRegular = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
+
+// A size asked for in this many frames is a steady one (a label), else it is passing through
+// (a text whose scale is animated).
+constexpr std::uint32_t kSteadyFrames = 3;
+constexpr std::size_t kSteadyFaces = 16;
+constexpr std::size_t kPassingFaces = 4;
+
+int OutlinePixels(int pixels) {
+    return std::max(1, pixels / 14);
+}
+
+// The next code point of UTF-8 text (U+FFFD for a broken sequence); advances `i`.
+std::uint32_t NextCodePoint(std::string_view s, std::size_t& i) {
+    const auto b = static_cast<unsigned char>(s[i++]);
+    if (b < 0x80) return b;
+    int extra = b >= 0xf0 ? 3 : b >= 0xe0 ? 2 : b >= 0xc0 ? 1 : -1;
+    if (extra < 0) return 0xfffd;
+    std::uint32_t cp = b & (0x3fu >> extra);
+    for (; extra > 0; --extra) {
+        if (i >= s.size() || (static_cast<unsigned char>(s[i]) & 0xc0) != 0x80) return 0xfffd;
+        cp = (cp << 6) | (static_cast<unsigned char>(s[i++]) & 0x3f);
+    }
+    return cp;
+}
+
+} // namespace
+
+GlyphText::GlyphText(SDL_Renderer* renderer) : _renderer(renderer) {
+    _ready = TTF_WasInit() > 0;
+    _faces.reserve(kSteadyFaces + kPassingFaces + 1);
+    _sightings.reserve(256);
+}
+
+GlyphText::~GlyphText() {
+    for (auto& f : _faces)
+        Close(f);
+}
+
+void GlyphText::Close(std::unique_ptr<Face>& face) {
+    if (!face) return;
+    for (auto& [cp, g] : face->glyphs)
+        if (g.texture) SDL_DestroyTexture(g.texture);
+    if (face->font) TTF_CloseFont(face->font);
+    face.reset();
+}
+
+int GlyphText::Glyphs() const {
+    int n = 0;
+    for (const auto& f : _faces)
+        n += static_cast<int>(f->glyphs.size());
+    return n;
+}
+
+GlyphText::Face* GlyphText::FaceFor(const Style& style) {
+    if (!_ready) return nullptr;
+    const int pixels = std::clamp(style.pixels, 1, 512);
+    const int key = pixels * 4 + (style.bold ? 2 : 0) + (style.outline ? 1 : 0);
+    Sighting& seen = _sightings[key];
+    if (seen.lastFrame != _frame) {
+        seen.lastFrame = _frame;
+        ++seen.frames;
+    }
+    for (auto& f : _faces)
+        if (f->key == key) {
+            f->lastFrame = _frame;
+            f->frames = seen.frames;
+            return f.get();
+        }
+    // A new size: it takes the place of the least recently used one of its kind when full.
+    const bool steady = seen.frames >= kSteadyFrames;
+    std::size_t ofKind = 0;
+    std::unique_ptr<Face>* oldest = nullptr;
+    for (auto& f : _faces) {
+        if ((f->frames >= kSteadyFrames) != steady) continue;
+        ++ofKind;
+        if (!oldest || f->lastFrame < (*oldest)->lastFrame) oldest = &f;
+    }
+    if (oldest && ofKind >= (steady ? kSteadyFaces : kPassingFaces)) {
+        Close(*oldest);
+        _faces.erase(std::remove(_faces.begin(), _faces.end(), nullptr), _faces.end());
+    }
+    if (_sightings.size() > 1024) {
+        for (auto it = _sightings.begin(); it != _sightings.end();)
+            it = _frame - it->second.lastFrame > 600 ? _sightings.erase(it) : std::next(it);
+    }
+    TTF_Font* font = TTF_OpenFont(style.bold ? kFontBold : kFontRegular, pixels);
+    if (!font) {
+        if (!_missingLogged) Log("Font missing ({}): texts are not drawn", TTF_GetError());
+        _missingLogged = true;
+        return nullptr;
+    }
+    auto face = std::make_unique<Face>();
+    face->key = key;
+    face->font = font;
+    face->outline = style.outline ? OutlinePixels(pixels) : 0;
+    if (face->outline) TTF_SetFontOutline(font, face->outline);
+    face->height = TTF_FontHeight(font) + 2 * face->outline;
+    face->lineSkip = TTF_FontLineSkip(font);
+    face->lastFrame = _frame;
+    face->frames = seen.frames;
+    face->glyphs.reserve(64);
+    _faces.push_back(std::move(face));
+    return _faces.back().get();
+}
+
+const GlyphText::Glyph* GlyphText::GlyphOf(Face& face, std::uint32_t cp) {
+    if (auto it = face.glyphs.find(cp); it != face.glyphs.end()) return &it->second;
+    Glyph g;
+    if (TTF_GlyphMetrics32(face.font, cp, &g.minx, &g.maxx, nullptr, nullptr, &g.advance) != 0) {
+        cp = 0xfffd; // a code point the font lacks is drawn as the replacement mark
+        if (auto it = face.glyphs.find(cp); it != face.glyphs.end()) return &it->second;
+        if (TTF_GlyphMetrics32(face.font, cp, &g.minx, &g.maxx, nullptr, nullptr, &g.advance) != 0)
+            return nullptr;
+    }
+    if (SDL_Surface* s = TTF_RenderGlyph32_Blended(face.font, cp, SDL_Color{255, 255, 255, 255})) {
+        g.width = s->w;
+        g.height = s->h;
+        g.texture = SDL_CreateTextureFromSurface(_renderer, s);
+        SDL_FreeSurface(s);
+        if (g.texture) {
+            SDL_SetTextureBlendMode(g.texture, SDL_BLENDMODE_BLEND);
+            SDL_SetTextureScaleMode(g.texture, SDL_ScaleModeLinear);
+        }
+        ++rendered;
+    }
+    return &face.glyphs.emplace(cp, g).first->second;
+}
+
+template <typename Place> int GlyphText::LayOutLine(Face& face, std::string_view line, Place place) {
+    // As SDL_ttf measures a string: pens advance glyph by glyph; the box spans the ink and the
+    // last pen position (plus the stroke on both sides), starting at the leftmost ink if that is
+    // left of the first pen. A glyph's own texture starts at its ink when the ink is left of its
+    // pen, at its pen otherwise.
+    int pen = 0, inkMin = 0, inkMax = 0;
+    for (std::size_t i = 0; i < line.size();) {
+        const Glyph* g = GlyphOf(face, NextCodePoint(line, i));
+        if (!g) continue;
+        inkMin = std::min(inkMin, pen + g->minx);
+        inkMax = std::max(inkMax, pen + g->maxx);
+        pen += g->advance;
+    }
+    const int width = std::max(pen + 2 * face.outline, inkMax) - inkMin;
+    pen = -inkMin;
+    for (std::size_t i = 0; i < line.size();) {
+        const Glyph* g = GlyphOf(face, NextCodePoint(line, i));
+        if (!g) continue;
+        place(*g, pen - std::max(0, -g->minx));
+        pen += g->advance;
+    }
+    return width;
+}
+
+bool GlyphText::Measure(std::string_view text, const Style& style, int* width, int* height) {
+    Face* face = FaceFor(style);
+    if (!face || text.empty()) return false;
+    int lines = 0, widest = 0;
+    for (std::size_t start = 0; start <= text.size(); ++lines) {
+        const std::size_t end = std::min(text.find('\n', start), text.size());
+        widest =
+            std::max(widest, LayOutLine(*face, text.substr(start, end - start), [](const Glyph&, int) {}));
+        start = end + 1;
+    }
+    *width = widest;
+    *height = (lines - 1) * face->lineSkip + face->height;
+    return widest > 0;
+}
+
+void GlyphText::Draw(std::string_view text, const Style& style, int x, int y, const Color& tint, float angle,
+                     Vector2 pivot) {
+    int w = 0, h = 0;
+    if (!Measure(text, style, &w, &h)) return;
+    Face* face = FaceFor(style);
+    const auto byte = [](float v) {
+        return static_cast<Uint8>(std::lround(std::clamp(v, 0.0f, 1.0f) * 255.0f));
+    };
+    const Uint8 r = byte(tint.r), g = byte(tint.g), b = byte(tint.b), a = byte(tint.a);
+    int top = y;
+    for (std::size_t start = 0; start <= text.size();
+         start = std::min(text.find('\n', start), text.size()) + 1) {
+        const std::size_t end = std::min(text.find('\n', start), text.size());
+        const std::string_view line = text.substr(start, end - start);
+        const int lineWidth = LayOutLine(*face, line, [](const Glyph&, int) {});
+        const int left = x + (w - lineWidth) / 2;
+        LayOutLine(*face, line, [&](const Glyph& glyph, int gx) {
+            if (!glyph.texture) return;
+            SDL_SetTextureColorMod(glyph.texture, r, g, b);
+            SDL_SetTextureAlphaMod(glyph.texture, a);
+            const SDL_Rect dst{left + gx, top, glyph.width, glyph.height};
+            if (angle == 0.0f) {
+                SDL_RenderCopy(_renderer, glyph.texture, nullptr, &dst);
+                return;
+            }
+            const SDL_FRect fdst{static_cast<float>(dst.x), static_cast<float>(dst.y),
+                                 static_cast<float>(dst.w), static_cast<float>(dst.h)};
+            const SDL_FPoint centre{pivot.x - fdst.x, pivot.y - fdst.y};
+            SDL_RenderCopyExF(_renderer, glyph.texture, nullptr, &fdst, angle, &centre, SDL_FLIP_NONE);
+        });
+        top += face->lineSkip;
+    }
+}
+
+} // namespace gt

@@ -1,0 +1,87 @@
+// Text drawn glyph by glyph at exactly the pixel size it is shown: each glyph of each font size
+// is rendered once (by SDL_ttf) into its own texture, and a text is laid out from the glyphs'
+// metrics the way SDL_ttf lays out a whole string, so changing text (a clock, a score) renders
+// nothing new and allocates nothing once its glyphs exist. Lines break at '\n' and are centred.
+//
+// Font sizes asked for in a few frames are kept (up to a bound); sizes an animation only passes
+// through share a few short-lived slots, so they never push the steady ones out.
+//
+// Lifetime: owned by a renderer, destroyed before its SDL_Renderer; needs SDL_ttf started for
+// as long as it lives. Main thread only.
+#pragma once
+#include "platform/Math.hpp"
+
+#include <cstdint>
+#include <memory>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+struct SDL_Renderer;
+struct SDL_Texture;
+typedef struct _TTF_Font TTF_Font;
+
+namespace gt {
+
+class GlyphText {
+public:
+    struct Style {
+        int pixels = 16;
+        bool bold = true;
+        bool outline = false; // the dark rim drawn behind an outlined text (a stroked font)
+    };
+
+    explicit GlyphText(SDL_Renderer* renderer);
+    ~GlyphText();
+    GlyphText(const GlyphText&) = delete;
+    GlyphText& operator=(const GlyphText&) = delete;
+
+    // Starts a frame (font sizes are counted per frame).
+    void BeginFrame(std::uint64_t frame) { _frame = frame; }
+
+    // The size of the text's box, as SDL_ttf would render the whole string. False when there is
+    // no font (logged once) or nothing to draw.
+    bool Measure(std::string_view text, const Style& style, int* width, int* height);
+    // Draws the text's box with its top-left corner at (x, y), glyphs tinted by `tint`; turned
+    // by `angle` degrees (clockwise, as SDL turns) about the screen point `pivot` when not zero.
+    void Draw(std::string_view text, const Style& style, int x, int y, const Color& tint, float angle = 0,
+              Vector2 pivot = {});
+
+    // Glyphs rendered anew since the counter was last reset, and glyph textures held.
+    int rendered = 0;
+    int Glyphs() const;
+
+private:
+    struct Glyph {
+        SDL_Texture* texture = nullptr; // null for a glyph with no ink (a space)
+        int width = 0, height = 0;      // the texture's size
+        int minx = 0, maxx = 0, advance = 0;
+    };
+    struct Face {
+        int key = 0; // pixels * 4 + bold * 2 + outline
+        TTF_Font* font = nullptr;
+        int height = 0, lineSkip = 0, outline = 0;
+        std::unordered_map<std::uint32_t, Glyph> glyphs;
+        std::uint64_t lastFrame = 0;
+        std::uint32_t frames = 0;
+    };
+    struct Sighting {
+        std::uint64_t lastFrame = 0;
+        std::uint32_t frames = 0;
+    };
+
+    Face* FaceFor(const Style& style);
+    const Glyph* GlyphOf(Face& face, std::uint32_t codepoint);
+    // Width of one line and where each glyph's pen position puts it; calls `place(glyph, x)`.
+    template <typename Place> int LayOutLine(Face& face, std::string_view line, Place place);
+    void Close(std::unique_ptr<Face>& face);
+
+    SDL_Renderer* _renderer;
+    bool _ready = false;
+    bool _missingLogged = false;
+    std::uint64_t _frame = 0;
+    std::vector<std::unique_ptr<Face>> _faces;
+    std::unordered_map<int, Sighting> _sightings; // how often each size was asked for
+};
+
+} // namespace gt
