@@ -71,7 +71,7 @@ BENCHMARK(BM_AllInspectNoMatch_StillBoard);
 void BM_FullTurn_Blitz(benchmark::State& state) {
     Board b(eGameMode::Blitz);
     GameManager& gm = *b.gm;
-    Bot bot(gm, 3);
+    Bot bot(gm);
     long frames = 0;
     for (auto _ : state) {
         state.PauseTiming();

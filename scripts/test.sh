@@ -67,11 +67,35 @@ headless_check() {
   [ "$(head -c 8 "$shot" | od -An -tx1 | tr -d ' \n')" = "89504e470d0a1a0a" ] ||
     fail "headless $mode ($build): $shot is not a PNG"
   rm -f "$shot.again.png"
+  # A game is a pure function of its seed: not drawing (no screenshot), drawing
+  # every frame and switching effects off all give the same line.
+  local plain drawn nofx
+  plain=$("$exe" --headless --mode "$mode" --seed 7 --bot --seconds "$seconds") ||
+    { fail "headless $mode ($build) without drawing exited with an error"; return; }
+  nofx=$("$exe" --headless --mode "$mode" --seed 7 --bot --seconds "$seconds" --no-fx) ||
+    { fail "headless $mode ($build) --no-fx exited with an error"; return; }
+  [ "$plain" = "$a" ] || fail "headless $mode ($build): without drawing '$plain', with a screenshot '$a'"
+  [ "$nofx" = "$a" ] || fail "headless $mode ($build): --no-fx '$nofx', with effects '$a'"
+  if [ "$build" = release ]; then
+    drawn=$("$exe" --headless --mode "$mode" --seed 7 --bot --seconds "$seconds" --draw) ||
+      { fail "headless $mode ($build) --draw exited with an error"; return; }
+    [ "$drawn" = "$a" ] || fail "headless $mode ($build): --draw '$drawn', without drawing '$a'"
+  fi
 }
 
 headless_check release blitz 30
 headless_check release endless 30
 headless_check asan blitz 10
+
+# What a simulation or a server pays per game: a 60-s Blitz game without drawing,
+# set-up included (for the log; the figure depends on the machine).
+if [ -x "$GEMTIDE_BUILD_ROOT/release/gemtide" ]; then
+  step "headless blitz 60 s without drawing: wall time"
+  start=$(date +%s%N)
+  "$GEMTIDE_BUILD_ROOT/release/gemtide" --headless --mode blitz --seed 7 --bot --seconds 60 >/dev/null ||
+    fail "headless blitz 60 s exited with an error"
+  echo "$(( ($(date +%s%N) - start) / 1000000 )) ms on $(nproc) cores"
+fi
 
 # The real program in a window on a virtual display, closing by itself.
 step "window under Xvfb"

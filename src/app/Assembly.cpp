@@ -59,8 +59,7 @@ Assembly::Assembly(Config config) : _config(std::move(config)) {
     _atlas = std::make_unique<AtlasManager>();
 
     // 5. Effect pools, drawn in the world over the board.
-    _fx = std::make_unique<FxManager>(_world->CreateChild("Fx"));
-    _fx->Init();
+    if (_config.effects) _fx = std::make_unique<FxManager>(_world->CreateChild("Fx"));
 
     // 6. Vibration, through the backend's device when it has one.
     _haptics = std::make_unique<HapticManager>(_config.haptics);
@@ -113,8 +112,8 @@ void Assembly::StartGame(eGameMode mode) {
     // A board that is still up (running, or ended under its result) goes first.
     if (!_game->_allBlock.empty()) _ui->GameExit();
     _ui->_mode = mode;
-    // Every game gets one of the five backdrops, drawn from the game's random source.
-    _background->Show(gt::Random::Range(1, 6));
+    // Every game gets one of the five backdrops, drawn from the presentation stream.
+    _background->Show(gt::Random::Presentation().Range(1, 6));
     _ui->GameStart();
     FitArtToScreen();
 }
@@ -125,23 +124,18 @@ void Assembly::BeforeFrame() {
 }
 
 void Assembly::OnResize() {
-    // The same fit the game start makes (its width rule keeps one spare column),
-    // for the new window shape.
+    // The game start's fit, for the new window shape.
     if (_game->_allBlock.empty()) return; // no board to fit
-    if (gt::Screen::width <= 0) return;
-    gt::Camera& cam = gt::Camera::Main();
-    cam.position.x = (static_cast<float>(_game->mapSizeX) - 1.0f) * 0.5f;
-    cam.position.y = static_cast<float>(_game->mapSizeY) * 0.5f;
-    const int q = gt::Screen::height * (_game->mapSizeX + 1) / gt::Screen::width;
-    cam.orthographicSize = static_cast<float>(q) * 0.5f;
+    if (gt::Screen::Width() <= 0) return;
+    gt::Camera::Main().FitBoard(_game->mapSizeX, _game->mapSizeY);
     FitArtToScreen();
 }
 
 void Assembly::FitArtToScreen() {
     if (!gt::HasRenderer()) return;
     const float cell = gt::Camera::Main().PixelsPerUnit();
-    const float ui = std::max(static_cast<float>(gt::Screen::width) / gt::Canvas::ReferenceWidth,
-                              static_cast<float>(gt::Screen::height) / gt::Canvas::ReferenceHeight);
+    const float ui = std::max(static_cast<float>(gt::Screen::Width()) / gt::Canvas::ReferenceWidth,
+                              static_cast<float>(gt::Screen::Height()) / gt::Canvas::ReferenceHeight);
     if (FarFrom(cell, _atlas->RasterisedCellPixels()) || FarFrom(ui, _atlas->RasterisedUiScale()))
         _atlas->Rasterise(cell, ui);
 }

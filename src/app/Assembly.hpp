@@ -43,6 +43,8 @@ public:
         bool devLegend = true;
         // The backend's vibration device; null: none.
         gt::IHaptics* haptics = nullptr;
+        // Effect pools; without them no effect is shown (a game plays the same).
+        bool effects = true;
     };
 
     explicit Assembly(Config config);

@@ -26,8 +26,8 @@ void Background::Update() {
     const gt::Camera& cam = gt::Camera::Main();
     const float ppu = cam.PixelsPerUnit();
     if (ppu <= 0) return;
-    const float viewW = static_cast<float>(gt::Screen::width) / ppu;
-    const float viewH = static_cast<float>(gt::Screen::height) / ppu;
+    const float viewW = static_cast<float>(gt::Screen::Width()) / ppu;
+    const float viewH = static_cast<float>(gt::Screen::Height()) / ppu;
     // Cover: the picture keeps its 720 x 1280 shape and overflows on the longer side.
     const float aspect = gt::Canvas::ReferenceWidth / gt::Canvas::ReferenceHeight;
     float w = viewW, h = viewW / aspect;

@@ -3,6 +3,7 @@
 
 #include "board/GameManager.hpp"
 #include "platform/Input.hpp"
+#include "platform/Random.hpp"
 #include "player/UIManager.hpp"
 
 #include <array>
@@ -15,14 +16,11 @@ constexpr int ThinkFrames = 2;    // frames between the board going idle and the
 
 } // namespace
 
-Bot::Bot(GameManager& gm, std::uint64_t seed) : _gm(gm), _rng(seed * 0x9E3779B97F4A7C15ull + 1) {}
+Bot::Bot(GameManager& gm) : _gm(gm) {}
 
 std::uint32_t Bot::NextRandom() {
-    // xorshift64*: the bot's own stream, so its choices never shift the game's.
-    _rng ^= _rng >> 12;
-    _rng ^= _rng << 25;
-    _rng ^= _rng >> 27;
-    return static_cast<std::uint32_t>((_rng * 0x2545F4914F6CDD1Dull) >> 32);
+    // The world's bot stream, so its choices never shift the game's.
+    return static_cast<std::uint32_t>(gt::Random::Bot().Next() >> 32);
 }
 
 gt::Vector3 Bot::CellWorld(Position p) const {

@@ -16,7 +16,8 @@ class GameManager;
 
 class Bot {
 public:
-    explicit Bot(GameManager& gm, std::uint64_t seed = 1);
+    // Draws its choices from the current world's bot stream (seeded with the game).
+    explicit Bot(GameManager& gm);
 
     void BeforeFrame();
     // Swaps and bomb blasts the board took from this bot.
@@ -39,7 +40,6 @@ private:
     std::uint32_t NextRandom();
 
     GameManager& _gm;
-    std::uint64_t _rng;
     enum class Phase { Wait, Drag, Tap } _phase = Phase::Wait;
     int _step = 0;
     int _idleFrames = 0; // frames the board has been ready for a swap

@@ -65,6 +65,10 @@ ParseResult ParseOptions(const std::vector<std::string>& args) {
             o.bot = true;
         } else if (a == "--no-vsync") {
             o.vsync = false;
+        } else if (a == "--draw") {
+            o.draw = true;
+        } else if (a == "--no-fx") {
+            o.effects = false;
         } else if (a == "--temp-prefs") {
             o.tempPrefs = true;
         } else if (a == "--mode") {
@@ -105,9 +109,10 @@ ParseResult ParseOptions(const std::vector<std::string>& args) {
         }
     }
     if (!o.headless) {
-        if (!o.screenshot.empty() || o.screenshotEvery || !o.script.empty() || o.frames || o.tempPrefs)
-            return fail(
-                "--screenshot, --screenshot-every, --script, --frames and --temp-prefs need --headless");
+        if (!o.screenshot.empty() || o.screenshotEvery || !o.script.empty() || o.frames || o.tempPrefs ||
+            o.draw)
+            return fail("--screenshot, --screenshot-every, --script, --frames, --temp-prefs and --draw need "
+                        "--headless");
     } else if (o.quitAfter > 0) {
         return fail("--quit-after is for the window; a headless run ends after --seconds or --frames");
     }
@@ -118,11 +123,12 @@ std::string HelpText() {
     return R"(gemtide - a match-three game
 
 Play in a window:
-  gemtide [--mode blitz|endless] [--seed N] [--bot] [--size WxH] [--no-vsync] [--quit-after S]
+  gemtide [--mode blitz|endless] [--seed N] [--bot] [--size WxH] [--no-vsync] [--quit-after S] [--no-fx]
 
 Run without a display:
   gemtide --headless [--mode blitz|endless] [--seed N] [--bot] [--seconds S | --frames N]
           [--screenshot FILE.png] [--screenshot-every K DIR] [--script FILE] [--size WxH] [--temp-prefs]
+          [--draw] [--no-fx]
 
 Options:
   --help, -h              this text
@@ -132,7 +138,9 @@ Options:
   --size WxH              window size in points (default 450x800) or headless size in pixels (default 720x1280)
   --no-vsync              window: do not wait for the display's refresh
   --quit-after S          window: close by itself after S seconds (end-to-end checks)
-  --headless              fixed 1/60 s steps, off-screen drawing; prints "score=<n> moves=<n> turns=<n>"
+  --no-fx                 no effects at all; the game plays exactly the same
+  --headless              fixed 1/60 s steps, no window; prints "score=<n> moves=<n> turns=<n>";
+                          draws (off screen) only when a screenshot is asked for
   --seconds S             headless: simulated seconds to run (default 60)
   --frames N              headless: frames to run instead of --seconds
   --screenshot FILE.png   headless: write the last frame as PNG
@@ -140,6 +148,7 @@ Options:
   --script FILE           headless: scripted input, one event a line:
                           "<frame> press|move|release <x> <y>" or "<frame> key <name>"
   --temp-prefs            headless: store the player record in a temporary folder instead of memory
+  --draw                  headless: draw every frame off screen even without a screenshot (comparison)
 
 Developer keys (window): 1 Blitz, 2 Endless, N new game, I toggle item making,
   B arm the bomb (Endless), F frame time read-out, Escape back.

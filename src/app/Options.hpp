@@ -27,6 +27,8 @@ struct Options {
     std::string script;        // scripted pointer and keys (see InputScript)
     int width = 0, height = 0; // headless pixels / window points; 0: the backend's default
     bool tempPrefs = false;    // headless: keep the record in a temporary folder, not in memory
+    bool draw = false;         // headless: draw every frame even without a screenshot (for comparison)
+    bool effects = true;       // off: no effects at all (--no-fx); the game plays the same
 
     // Window: end by itself after this many wall-clock seconds (end-to-end checks).
     double quitAfter = 0.0;

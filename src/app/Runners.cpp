@@ -3,11 +3,10 @@
 
 #include "app/Assembly.hpp"
 #include "app/Bot.hpp"
+#include "app/HeadlessGame.hpp"
 #include "board/GameManager.hpp"
 #include "platform/Log.hpp"
 #include "platform/Random.hpp"
-#include "platform/headless/HeadlessBackend.hpp"
-#include "platform/headless/RecordedAudio.hpp"
 #include "platform/sdl/SdlAudio.hpp"
 #include "platform/sdl/SdlBackend.hpp"
 #include "player/Data.hpp"
@@ -47,11 +46,16 @@ int RunWindow(const Options& o) {
     gt::SdlAudio audio;
     int turns = 0;
     {
-        Assembly game({backend.PrefsFolder(), &audio, true, backend.Haptics()});
+        Assembly::Config config;
+        config.prefsFolder = backend.PrefsFolder();
+        config.audio = &audio;
+        config.haptics = backend.Haptics();
+        config.effects = o.effects;
+        Assembly game(config);
         backend.SetScene(game.World(), game.Canvas());
         game.StartGame(o.GameMode());
         std::optional<Bot> bot;
-        if (o.bot) bot.emplace(*GameManager::Inst, seed);
+        if (o.bot) bot.emplace(*GameManager::Inst);
         backend.Run(
             [&] {
                 game.BeforeFrame();
@@ -66,15 +70,16 @@ int RunWindow(const Options& o) {
 }
 
 int RunHeadless(const Options& o, std::ostream& out) {
-    gt::HeadlessBackend::Options ho;
-    if (o.width > 0) {
-        ho.width = o.width;
-        ho.height = o.height;
-    }
-    ho.tempPrefsFolder = o.tempPrefs;
-    gt::HeadlessBackend backend(ho);
-    if (!backend.Ok()) return 1;
-
+    HeadlessGame::Settings settings;
+    settings.mode = o.mode;
+    settings.seed = o.seed.value_or(1);
+    settings.bot = o.bot;
+    settings.width = o.width;
+    settings.height = o.height;
+    settings.tempPrefs = o.tempPrefs;
+    settings.effects = o.effects;
+    // Only a run that keeps pictures draws: the rest plays the same game without art.
+    settings.drawing = o.draw || !o.screenshot.empty() || o.screenshotEvery > 0;
     if (!o.script.empty()) {
         std::ifstream in(o.script, std::ios::binary);
         if (!in) {
@@ -84,12 +89,11 @@ int RunHeadless(const Options& o, std::ostream& out) {
         std::stringstream text;
         text << in.rdbuf();
         std::string error;
-        auto script = gt::InputScript::Parse(text.str(), &error);
-        if (!script) {
+        settings.script = gt::InputScript::Parse(text.str(), &error);
+        if (!settings.script) {
             gt::Log("{}: {}", o.script, error);
             return 2;
         }
-        backend.SetScript(std::move(*script));
     }
     if (o.screenshotEvery) {
         std::error_code ec;
@@ -100,40 +104,22 @@ int RunHeadless(const Options& o, std::ostream& out) {
         }
     }
 
-    const std::uint64_t seed = o.seed.value_or(1);
-    gt::Random::Seed(seed);
-    gt::RecordedAudio audio;
+    HeadlessGame game(std::move(settings));
+    if (!game.Ok()) return 1;
     bool ok = true;
-    std::string summary;
-    {
-        Assembly game({backend.PrefsFolder(), &audio, false, &backend.Haptics()});
-        backend.SetScene(game.World(), game.Canvas());
-        game.StartGame(o.GameMode());
-        std::optional<Bot> bot;
-        if (o.bot) bot.emplace(*GameManager::Inst, seed);
-
-        std::uint64_t frames = o.HeadlessFrames();
-        if (frames == 0 && !o.screenshot.empty()) frames = 1; // a screenshot needs a drawn frame
-        for (std::uint64_t f = 0; f < frames; ++f) {
-            const bool last = f + 1 == frames;
-            const bool dump = o.screenshotEvery && f % o.screenshotEvery == 0;
-            const bool draw = dump || (last && !o.screenshot.empty());
-            backend.Step(
-                [&] {
-                    game.BeforeFrame();
-                    if (bot) bot->BeforeFrame();
-                },
-                draw ? gt::HeadlessBackend::Draw::Yes : gt::HeadlessBackend::Draw::No);
-            if (dump) {
-                const auto path = std::filesystem::path(o.screenshotDir) / fmt::format("frame_{:06}.png", f);
-                ok = backend.SavePng(path.string()) && ok;
-            }
+    std::uint64_t frames = o.HeadlessFrames();
+    if (frames == 0 && !o.screenshot.empty()) frames = 1; // a screenshot needs a drawn frame
+    for (std::uint64_t f = 0; f < frames; ++f) {
+        const bool last = f + 1 == frames;
+        const bool dump = o.screenshotEvery && f % o.screenshotEvery == 0;
+        game.Step(o.draw || dump || (last && !o.screenshot.empty()));
+        if (dump) {
+            const auto path = std::filesystem::path(o.screenshotDir) / fmt::format("frame_{:06}.png", f);
+            ok = game.SavePng(path.string()) && ok;
         }
-        if (!o.screenshot.empty()) ok = backend.SavePng(o.screenshot) && ok;
-        summary = fmt::format("score={} moves={} turns={}", Data::Inst ? Data::Inst->Score() : 0,
-                              Data::Inst ? Data::Inst->MoveCount() : 0, bot ? bot->Turns() : 0);
     }
-    out << summary << '\n';
+    if (!o.screenshot.empty()) ok = game.SavePng(o.screenshot) && ok;
+    out << game.Summary() << '\n';
     out.flush();
     return ok ? 0 : 1;
 }

@@ -10,8 +10,8 @@
 #include <array>
 #include <cmath>
 
-Block::Block(gt::Node* node_, gt::Node* sprRenderer, gt::Node* packageImg)
-    : _packageImg(packageImg), _sprRenderer(sprRenderer), node(node_) {
+Block::Block(gt::Node* node_, gt::Node* sprRenderer, gt::Node* packageImg, GameManager* board)
+    : _packageImg(packageImg), _sprRenderer(sprRenderer), node(node_), _board(board) {
     if (node) node->component = this;
 }
 
@@ -22,8 +22,8 @@ Block::~Block() {
 
 void Block::Init(int x, int y) {
     _item = eItem::None;
-    const int kinds = BlockMotionController::Inst ? BlockMotionController::Inst->ColorKind : 6;
-    const int drawn = gt::Random::Range(0, kinds);
+    const int kinds = BlockMotionController::Inst->ColorKind;
+    const int drawn = gt::Random::Rules().Range(0, kinds);
     Pos = Position(x, y);
     _color = static_cast<eColor>(drawn);
     _isSelect = false;
@@ -43,7 +43,7 @@ void Block::SetActive(bool isActive) {
 
 void Block::ChangeExceptColor(ColorList& _exceptColors) {
     if (_exceptColors.Empty()) return;
-    const int kinds = BlockMotionController::Inst ? BlockMotionController::Inst->ColorKind : 6;
+    const int kinds = BlockMotionController::Inst->ColorKind;
     if (kinds < 7) _exceptColors.Add(eColor::Black);
     _exceptColors.Add(eColor::None);
 
@@ -53,7 +53,7 @@ void Block::ChangeExceptColor(ColorList& _exceptColors) {
         if (!_exceptColors.Contains(static_cast<eColor>(c)))
             candidates[static_cast<std::size_t>(count++)] = static_cast<eColor>(c);
     if (count == 0) return; // cannot happen: at most five colours are ever excluded
-    _color = candidates[static_cast<std::size_t>(gt::Random::Range(0, count))];
+    _color = candidates[static_cast<std::size_t>(gt::Random::Rules().Range(0, count))];
     ChangeItemSprite(_item, true);
     state = eBlockState::Idle;
 }

@@ -11,11 +11,15 @@
 #include "platform/Scene.hpp"
 #include "platform/Sequence.hpp"
 
+class GameManager;
+
 class Block {
 public:
     // `node` is the block's scene object (owned by the scene graph under the
     // board's block root); `sprRenderer` and `packageImg` are children of it.
-    Block(gt::Node* node, gt::Node* sprRenderer, gt::Node* packageImg);
+    // `board` is the board that made it and owns it (null for a block that never
+    // leaves the board, as in scoring tests).
+    Block(gt::Node* node, gt::Node* sprRenderer, gt::Node* packageImg, GameManager* board = nullptr);
     ~Block();
     Block(const Block&) = delete;
     Block& operator=(const Block&) = delete;
@@ -34,6 +38,9 @@ public:
     gt::SeqHandle _hintDirector;
 
     gt::Node* node = nullptr;
+    // The board this block belongs to: its removals and items act on this board,
+    // whatever other boards the process runs.
+    GameManager* _board = nullptr;
 
     bool CheckRemove() const { return _checkRemove; }
 

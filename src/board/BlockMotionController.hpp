@@ -1,14 +1,18 @@
-// Tuning of the board's motion and item timings; one instance for the whole
-// run. The blitz stack scales the three speed values while it is high.
+// Tuning of the board's motion and item timings; one instance per world. The
+// blitz stack scales the three speed values while it is high.
+//
+// Inst contract: per world, mandatory wherever there is a board or a blitz
+// stack: it is built before both and read unchecked.
 #pragma once
 #include "platform/Curve.hpp"
+#include "platform/World.hpp"
 
 class BlockMotionController {
 public:
-    // The first instance becomes Inst; it must outlive every board.
+    // The first instance of a world becomes Inst; it must outlive every board.
     BlockMotionController();
     ~BlockMotionController();
-    static inline BlockMotionController* Inst = nullptr;
+    static inline gt::WorldSlot<BlockMotionController> Inst;
 
     float dragSpeed = 6.0f;
     float timerMin = 0.06f;

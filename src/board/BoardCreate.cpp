@@ -29,7 +29,7 @@ void GameManager::CreateMap() {
             const gt::Vector3 tilePos = tile->node->Position();
             _allTile.push_back(std::move(tile));
 
-            auto block = board::MakeBlock(_blockRoot, tilePos);
+            auto block = board::MakeBlock(this, _blockRoot, tilePos);
             block->Init(x, y);
             const eColor c = block->_color;
             if (x >= 2 && currMap(x - 1, y)->_color == c && currMap(x - 2, y)->_color == c)
@@ -46,7 +46,7 @@ void GameManager::CreateMap() {
             _allBlock.push_back(std::move(block));
 
             SpawnPos* column = spawnPos[static_cast<std::size_t>(x)];
-            auto reserve = board::MakeBlock(_blockRoot, column->node->Position());
+            auto reserve = board::MakeBlock(this, _blockRoot, column->node->Position());
             reserve->Init(x, mapSizeY);
             Block* reserveBlock = reserve.get();
             _allBlock.push_back(std::move(reserve));

@@ -11,7 +11,7 @@ const std::string& BlockLayer() {
     return layer;
 }
 
-std::unique_ptr<Block> MakeBlock(gt::Node* parent, gt::Vector3 pos) {
+std::unique_ptr<Block> MakeBlock(GameManager* board, gt::Node* parent, gt::Vector3 pos) {
     gt::Node* node = parent->CreateChild("Block");
     node->SetPosition(pos);
 
@@ -28,7 +28,7 @@ std::unique_ptr<Block> MakeBlock(gt::Node* parent, gt::Vector3 pos) {
         AtlasManager::Inst ? AtlasManager::Inst->GetSprite(eAtlasType::Item, "item_package") : nullptr;
     package->SetActive(false);
 
-    auto block = std::make_unique<Block>(node, spr, package);
+    auto block = std::make_unique<Block>(node, spr, package, board);
     spr->component = block.get();
     return block;
 }

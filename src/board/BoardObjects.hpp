@@ -11,6 +11,8 @@
 #include <memory>
 #include <string>
 
+class GameManager;
+
 namespace board {
 
 // Drawing order on the board: tiles below blocks, the package overlay above its block.
@@ -23,8 +25,8 @@ const std::string& BlockLayer();
 
 // A block node at world point `pos` with a sprite child, which carries the
 // block's 1 x 1 collider (so a hidden block is never hit) and, below it, the
-// hidden package overlay showing "item_package".
-std::unique_ptr<Block> MakeBlock(gt::Node* parent, gt::Vector3 pos);
+// hidden package overlay showing "item_package"; the block belongs to `board`.
+std::unique_ptr<Block> MakeBlock(GameManager* board, gt::Node* parent, gt::Vector3 pos);
 // A cell background; its sprite is set by Tile::Init.
 std::unique_ptr<Tile> MakeTile(gt::Node* parent, gt::Vector3 pos);
 // A column's spawn point: an empty marker above the top row.

@@ -114,7 +114,7 @@ gt::Seq GameManager::ComposeItem(Block* _masterBlock, Block* _slaveBlock, Callba
                 if (!b || b->_color != kind.colour || !take(cx, cy)) continue;
                 // The new item is written now; the target shows it when its lightning lands.
                 if (kind.anim == eItemAnimType::ChangeLiner)
-                    b->_item = gt::Random::Range(0, 2) == 0 ? eItem::Liner_Col : eItem::Liner_Row;
+                    b->_item = gt::Random::Rules().Range(0, 2) == 0 ? eItem::Liner_Col : eItem::Liner_Row;
                 else
                     b->_item = eItem::Package;
             }
@@ -200,11 +200,11 @@ gt::Seq GameManager::ComposeItem(Block* _masterBlock, Block* _slaveBlock, Callba
         queue(_slaveBlock);
         co_await gt::Seconds(tuning.AllMultiColorAnimWaitTime);
 
-        // A random order drawn from the game's one random source, so a game
-        // replays from its seed; equal keys keep the collection order.
+        // A random order drawn from the rules' stream, so a game replays from its
+        // seed; equal keys keep the collection order.
         std::array<std::pair<int, int>, BlockSet::Capacity> order{};
         for (int i = 0; i < n; ++i)
-            order[static_cast<std::size_t>(i)] = {gt::Random::Range(0, INT_MAX), i};
+            order[static_cast<std::size_t>(i)] = {gt::Random::Rules().Range(0, INT_MAX), i};
         std::stable_sort(order.begin(), order.begin() + n,
                          [](const auto& a, const auto& b) { return a.first < b.first; });
         for (int k = 0; k < n; ++k) {

@@ -4,7 +4,11 @@
 // shuffle, the bomb, item composition, scoring). One per main scene, reached
 // through GameManager::Inst. It creates all blocks, tiles and spawn points of a
 // game in CreateMap and destroys them in GameExit, after stopping every sequence
-// it runs; no block is created or destroyed during play.
+// it runs; no block is created or destroyed during play. Its blocks reach it
+// through their own board pointer, never through Inst.
+//
+// Inst contract: per world, optional. A world without a board (the lobby, HUD
+// tests) has none, so everyone outside the board checks it before use.
 //
 // The operations live in one source file per concern (Board*.cpp, Turn.cpp,
 // Removal.cpp, Items.cpp, Composition.cpp, Gravity.cpp, Inspection.cpp,
@@ -18,6 +22,7 @@
 #include "platform/Math.hpp"
 #include "platform/Scene.hpp"
 #include "platform/Sequence.hpp"
+#include "platform/World.hpp"
 
 #include <memory>
 #include <vector>
@@ -50,7 +55,7 @@ public:
     GameManager(gt::Node* boardRoot, BlitzSystem* blitzSys);
     ~GameManager() override;
 
-    static inline GameManager* Inst = nullptr;
+    static inline gt::WorldSlot<GameManager> Inst;
 
     BlitzSystem* Blitz() const { return _blitzSys; }
 
@@ -166,7 +171,6 @@ private:
     Block* BlockAtScreenPoint(gt::Vector2 screen, gt::Vector3* worldOut) const;
     // Destroys every block, tile and spawn point of the game and empties the grids.
     void DestroyBoardObjects();
-    void FitCamera() const;
     gt::Seq ReadyCo();
     gt::Seq GameEndCo();
 

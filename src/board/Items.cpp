@@ -29,8 +29,7 @@ void Vibrate(long ms) {
 }
 
 // The splash grows with the blitz stack: one stronger splash per three levels.
-eFxID SplashFx() {
-    const GameManager* gm = GameManager::Inst;
+eFxID SplashFx(const GameManager* gm) {
     const int stack = (gm && gm->Blitz()) ? gm->Blitz()->GetStack() : 1;
     if (stack < 3) return eFxID::FireworkSplash;
     const int level = std::min(stack / 3, 3);
@@ -38,7 +37,8 @@ eFxID SplashFx() {
 }
 
 void Splash(const Block& block) {
-    if (FxManager::Inst) FxManager::Inst->EnterFx(SplashFx(), block._color, block.WorldPosition(), 0.0f);
+    if (FxManager::Inst)
+        FxManager::Inst->EnterFx(SplashFx(block._board), block._color, block.WorldPosition(), 0.0f);
 }
 
 // Empties the block's cell, but only while the cell still refers to it, so a
@@ -107,14 +107,15 @@ gt::Seq Block::Remove(eColor color, Callback _event) {
     if (!composing) state = eBlockState::WaitSpawn;
     _sequences.StopAll(); // the hint pulse
 
-    GameManager* gm = GameManager::Inst;
+    GameManager* gm = _board;
     if (!composing && _item != eItem::None) {
         ClearCell(*gm, this);
         co_await UseItem(color);
     } else {
         Splash(*this);
         ClearCell(*gm, this);
-        PlaySfx(gt::Random::Range(0, 2) == 0 ? eSoundName::Jelly_destroy_1 : eSoundName::Jelly_destroy_2);
+        PlaySfx(gt::Random::Presentation().Range(0, 2) == 0 ? eSoundName::Jelly_destroy_1
+                                                            : eSoundName::Jelly_destroy_2);
     }
 
     _event();
@@ -123,7 +124,7 @@ gt::Seq Block::Remove(eColor color, Callback _event) {
 }
 
 gt::Seq Block::UseItem(eColor targetColor) {
-    GameManager* gm = GameManager::Inst;
+    GameManager* gm = _board;
     int waitCnt = 0;
     Match removeByItem;
     removeByItem.Init();
@@ -277,10 +278,9 @@ gt::Seq GameManager::EndingUseItem() {
             Block* b = currMap(x, y);
             if (!b || b->_item == eItem::None) continue;
             // A colour remover needs a colour to clear; any dealt colour will do.
-            const eColor c =
-                b->_item == eItem::MultiColor
-                    ? static_cast<eColor>(gt::Random::Range(0, BlockMotionController::Inst->ColorKind))
-                    : b->_color;
+            const eColor c = b->_item == eItem::MultiColor ? static_cast<eColor>(gt::Random::Rules().Range(
+                                                                 0, BlockMotionController::Inst->ColorKind))
+                                                           : b->_color;
             co_await b->Remove(c, [flag = &hasItem] { *flag = true; });
         }
     }

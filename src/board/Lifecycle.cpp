@@ -63,7 +63,9 @@ void GameManager::GameStart(eGameMode mode) {
     // that many removals now, so no turn of the game has to allocate for them.
     gt::SequencePool::Reserve(static_cast<std::size_t>(mapSizeX * mapSizeY),
                               [this] { return RemoveOrChangeBlocks(Match{}, nullptr); });
-    FitCamera();
+    // A composition is rare, so its large frame would otherwise first be made in the middle of a turn.
+    gt::SequencePool::Reserve(1, [this] { return ComposeItem(nullptr, nullptr, nullptr); });
+    gt::Camera::Main().FitBoard(mapSizeX, mapSizeY);
 
     _state = eState::Idle;
     if (Data::Inst) {
@@ -72,17 +74,6 @@ void GameManager::GameStart(eGameMode mode) {
     }
     _scoreTemp = 0;
     Run(ReadyCo());
-}
-
-void GameManager::FitCamera() const {
-    gt::Camera& cam = gt::Camera::Main();
-    cam.position.x = (static_cast<float>(mapSizeX) - 1.0f) * 0.5f;
-    cam.position.y = static_cast<float>(mapSizeY) * 0.5f;
-    if (gt::Screen::width <= 0) return;
-    // Whole rows of height per width: one spare column of margin, and the board
-    // half a cell below the middle of the screen.
-    const int q = gt::Screen::height * (mapSizeX + 1) / gt::Screen::width;
-    cam.orthographicSize = static_cast<float>(q) * 0.5f;
 }
 
 gt::Seq GameManager::ReadyCo() {

@@ -29,13 +29,10 @@ constexpr float kGaugeX = -40;
 } // namespace
 
 BlitzSystem::BlitzSystem(gt::Node* hudParent) {
-    if (auto* m = BlockMotionController::Inst) {
-        _dragSpeed_org = m->dragSpeed;
-        _timerMin_org = m->timerMin;
-        _timerMax_org = m->timerMax;
-    } else {
-        gt::Log("BlitzSystem: no BlockMotionController yet; the blitz speed-up is off");
-    }
+    const BlockMotionController& m = *BlockMotionController::Inst;
+    _dragSpeed_org = m.dragSpeed;
+    _timerMin_org = m.timerMin;
+    _timerMax_org = m.timerMax;
     if (!hudParent) {
         _ownRoot = std::make_unique<gt::Node>("BlitzSystem");
         _ownRoot->space = gt::Space::Canvas;
@@ -145,11 +142,10 @@ void BlitzSystem::UpdateMotionSpeed() {
     default:
         break;
     }
-    if (auto* m = BlockMotionController::Inst) {
-        m->dragSpeed = _dragSpeed_org * f;
-        m->timerMin = _timerMin_org / f;
-        m->timerMax = _timerMax_org / f;
-    }
+    BlockMotionController& m = *BlockMotionController::Inst;
+    m.dragSpeed = _dragSpeed_org * f;
+    m.timerMin = _timerMin_org / f;
+    m.timerMax = _timerMax_org / f;
 }
 
 void BlitzSystem::UpdateAmount() {
@@ -177,11 +173,9 @@ void BlitzSystem::CheckEffect() {
     case 2:
         gt::Tweens::KillAll(this); // a level-9 colour sweep must not repaint the reset gauge
         SetGaugeColor(_timerColor_Defalt);
-        if (auto* m = BlockMotionController::Inst) {
-            m->dragSpeed = _dragSpeed_org;
-            m->timerMin = _timerMin_org;
-            m->timerMax = _timerMax_org;
-        }
+        BlockMotionController::Inst->dragSpeed = _dragSpeed_org;
+        BlockMotionController::Inst->timerMin = _timerMin_org;
+        BlockMotionController::Inst->timerMax = _timerMax_org;
         for (int i = 0; i < 3; ++i) {
             _backPanelFxs[i]->SetActive(false);
             _topBannerFxs[i]->SetActive(false);

@@ -1,24 +1,23 @@
-// Registry of per-frame updates.
+// Registry of per-frame updates, one list per world.
 #include "platform/Behaviour.hpp"
+
+#include "platform/World.hpp"
 
 namespace gt {
 
-detail::List& Behaviour::All() {
-    static detail::List list;
-    return list;
+Behaviour::Behaviour(TimeDomain domain) : timeDomain(domain) {
+    World::Current().behaviours.PushBack(this);
 }
 
-Behaviour::Behaviour() {
-    All().PushBack(this);
-}
-
-void Behaviour::UpdateAll() {
+void Behaviour::UpdateAll(World& world) {
     detail::List pending;
-    pending.Splice(All());
+    pending.Splice(world.behaviours);
     while (!pending.Empty()) {
         auto* b = static_cast<Behaviour*>(pending.Front());
-        All().PushBack(b);
-        if (b->enabled) b->Update();
+        world.behaviours.PushBack(b);
+        if (!b->enabled || !world.Runs(b->timeDomain)) continue;
+        DomainScope domain(world, b->timeDomain);
+        b->Update();
     }
 }
 

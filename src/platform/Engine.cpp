@@ -1,39 +1,41 @@
-// The frame order.
+// The step order.
 #include "platform/Engine.hpp"
 
 #include "platform/Behaviour.hpp"
-#include "platform/Frame.hpp"
 #include "platform/Sequence.hpp"
-#include "platform/Tween.hpp"
+#include "platform/World.hpp"
 
 namespace gt {
-namespace {
-std::vector<std::unique_ptr<Node>>& Graveyard() {
-    static std::vector<std::unique_ptr<Node>> g = [] {
-        std::vector<std::unique_ptr<Node>> v;
-        v.reserve(64);
-        return v;
-    }();
-    return g;
+
+void Engine::Step(World& world, float dt, const std::function<void()>& render) {
+    WorldScope scope(world);
+    world.SetInStep(true);
+    world.RunPosted();
+    world.BeginStep(dt);
+    for (const TimeDomain d : {TimeDomain::Interface, TimeDomain::Game})
+        if (world.Runs(d)) {
+            DomainScope domain(world, d);
+            world.tweens.Update(d, world.Clock(d).deltaTime);
+        }
+    Behaviour::UpdateAll(world);
+    RunSequences(world);
+    if (render) render();
+    RunEndOfFrame(world);
+    world.ApplyDeferred();
+    world.SetInStep(false);
+    world.FlushDestroyed();
 }
-} // namespace
 
 void Engine::Step(float dt, const std::function<void()>& render) {
-    Frame::Begin(dt);
-    Tweens::Update(Frame::DeltaTime());
-    Behaviour::UpdateAll();
-    RunSequences();
-    if (render) render();
-    RunEndOfFrame();
-    FlushDestroyed();
+    Step(World::Current(), dt, render);
 }
 
 void Engine::DestroyLater(std::unique_ptr<Node> node) {
-    if (node) Graveyard().push_back(std::move(node));
+    World::Current().DestroyLater(std::move(node));
 }
 
 void Engine::FlushDestroyed() {
-    Graveyard().clear();
+    World::Current().FlushDestroyed();
 }
 
 } // namespace gt

@@ -1,20 +1,31 @@
-// Frame clock.
+// The frame clocks, read from the current world in the clock of the running code.
 #include "platform/Frame.hpp"
 
-#include <algorithm>
+#include "platform/World.hpp"
 
 namespace gt {
 
+float Frame::DeltaTime() {
+    const World& w = World::Current();
+    return w.Clock(w.ActiveDomain()).deltaTime;
+}
+
+double Frame::Time() {
+    const World& w = World::Current();
+    return w.Clock(w.ActiveDomain()).time;
+}
+
+std::uint64_t Frame::Count() {
+    const World& w = World::Current();
+    return w.Clock(w.ActiveDomain()).count;
+}
+
 void Frame::Begin(float dt) {
-    _deltaTime = std::clamp(dt, 0.0f, MaxDeltaTime);
-    _time += _deltaTime;
-    ++_count;
+    World::Current().BeginStep(dt);
 }
 
 void Frame::Reset() {
-    _deltaTime = 0.0f;
-    _time = 0.0;
-    _count = 0;
+    World::Current().ResetClocks();
 }
 
 } // namespace gt

@@ -2,6 +2,8 @@
 // the renderer in Render.cpp.
 #include "platform/Graphics.hpp"
 
+#include "platform/World.hpp"
+
 #include <algorithm>
 #include <vector>
 
@@ -9,46 +11,39 @@ namespace gt {
 
 namespace Canvas {
 float Scale() {
-    const float sx = static_cast<float>(Screen::width) / ReferenceWidth;
-    const float sy = static_cast<float>(Screen::height) / ReferenceHeight;
+    const float sx = static_cast<float>(Screen::Width()) / ReferenceWidth;
+    const float sy = static_cast<float>(Screen::Height()) / ReferenceHeight;
     return std::max(1e-6f, std::min(sx, sy));
 }
 
 Vector2 VisibleSize() {
     const float s = Scale();
-    return {static_cast<float>(Screen::width) / s, static_cast<float>(Screen::height) / s};
+    return {static_cast<float>(Screen::Width()) / s, static_cast<float>(Screen::Height()) / s};
 }
 
 Vector2 ToScreen(Vector2 p) {
     const float s = Scale();
-    return {Screen::width * 0.5f + p.x * s, Screen::height * 0.5f - p.y * s};
+    return {Screen::Width() * 0.5f + p.x * s, Screen::Height() * 0.5f - p.y * s};
 }
 
 Vector2 FromScreen(Vector2 p) {
     const float s = Scale();
-    return {(p.x - Screen::width * 0.5f) / s, (Screen::height * 0.5f - p.y) / s};
+    return {(p.x - Screen::Width() * 0.5f) / s, (Screen::Height() * 0.5f - p.y) / s};
 }
 } // namespace Canvas
 
-namespace {
-std::vector<OverlayClient*>& Clients() {
-    static std::vector<OverlayClient*> clients;
-    return clients;
-}
-} // namespace
-
-OverlayClient::OverlayClient() {
-    Clients().push_back(this);
+OverlayClient::OverlayClient() : _world(&World::Current()) {
+    _world->overlayClients.push_back(this);
 }
 
 OverlayClient::~OverlayClient() {
-    auto& c = Clients();
+    auto& c = _world->overlayClients;
     c.erase(std::remove(c.begin(), c.end(), this), c.end());
 }
 
 void OverlayClient::DrawAll() {
     // Index loop: a client may be destroyed or created while drawing.
-    auto& c = Clients();
+    auto& c = World::Current().overlayClients;
     for (std::size_t i = 0; i < c.size(); ++i)
         if (c[i]->overlayEnabled) c[i]->OnGUI();
 }

@@ -11,6 +11,8 @@
 
 namespace gt {
 
+class World;
+
 struct Image;
 
 // ---- textures ----
@@ -46,8 +48,8 @@ Vector2 FromScreen(Vector2 screenPoint);
 
 // ---- immediate-mode overlay ----
 // An overlay client is called once per rendered frame, after the scene, to draw
-// labels in window pixels. Clients register on construction and unregister on
-// destruction; they must be created and destroyed on the main thread.
+// labels in window pixels. Clients register with the current world on
+// construction and leave it on destruction, on that world's thread.
 class OverlayClient {
 public:
     OverlayClient();
@@ -58,8 +60,11 @@ public:
     virtual void OnGUI() = 0;
     bool overlayEnabled = true;
 
-    // Renderer side: calls every enabled client in creation order.
+    // Renderer side: calls every enabled client of the current world in creation order.
     static void DrawAll();
+
+private:
+    World* _world;
 };
 
 namespace Gui {

@@ -1,49 +1,105 @@
-// Per-frame input edges and the camera's screen/world conversion.
+// Per-step input edges, the window size and the camera's screen/world
+// conversion, all read from the current world.
 #include "platform/Input.hpp"
+
+#include "platform/World.hpp"
 
 #include <algorithm>
 #include <iterator>
 
 namespace gt {
+namespace {
+InputState& State() {
+    return World::Current().input;
+}
+} // namespace
+
+bool Input::PointerDown() {
+    return State().down;
+}
+bool Input::PointerUp() {
+    return State().up;
+}
+bool Input::PointerHeld() {
+    return State().held;
+}
+Vector2 Input::PointerPosition() {
+    return State().pos;
+}
+bool Input::KeyDown(Key k) {
+    return State().keys[static_cast<int>(k)];
+}
 
 void Input::BeginFrame() {
-    _down = _up = false;
-    std::fill(std::begin(_keys), std::end(_keys), false);
+    InputState& s = State();
+    s.down = s.up = false;
+    std::fill(std::begin(s.keys), std::end(s.keys), false);
 }
 
 void Input::Reset() {
-    BeginFrame();
-    _held = false;
-    _pos = {};
+    State() = InputState{};
+}
+
+void Input::PointerMoved(Vector2 screenPos) {
+    State().pos = screenPos;
 }
 
 void Input::PointerPressed(Vector2 screenPos) {
-    _pos = screenPos;
-    _down = true;
-    _held = true;
+    InputState& s = State();
+    s.pos = screenPos;
+    s.down = true;
+    s.held = true;
 }
 
 void Input::PointerReleased(Vector2 screenPos) {
-    _pos = screenPos;
-    _up = true;
-    _held = false;
+    InputState& s = State();
+    s.pos = screenPos;
+    s.up = true;
+    s.held = false;
+}
+
+void Input::KeyPressed(Key k) {
+    State().keys[static_cast<int>(k)] = true;
+}
+
+int Screen::Width() {
+    return World::Current().screen.width;
+}
+int Screen::Height() {
+    return World::Current().screen.height;
+}
+float Screen::PixelScale() {
+    return World::Current().screen.pixelScale;
+}
+void Screen::Set(ScreenState s) {
+    World::Current().screen = s;
+}
+ScreenState Screen::Get() {
+    return World::Current().screen;
 }
 
 Vector3 Camera::ScreenToWorldPoint(Vector2 s) const {
     const float ppu = PixelsPerUnit();
-    return {position.x + (s.x - Screen::width * 0.5f) / ppu, position.y - (s.y - Screen::height * 0.5f) / ppu,
-            0};
+    return {position.x + (s.x - Screen::Width() * 0.5f) / ppu,
+            position.y - (s.y - Screen::Height() * 0.5f) / ppu, 0};
 }
 
 Vector2 Camera::WorldToScreenPoint(Vector3 w) const {
     const float ppu = PixelsPerUnit();
-    return {Screen::width * 0.5f + (w.x - position.x) * ppu,
-            Screen::height * 0.5f - (w.y - position.y) * ppu};
+    return {Screen::Width() * 0.5f + (w.x - position.x) * ppu,
+            Screen::Height() * 0.5f - (w.y - position.y) * ppu};
 }
 
 Camera& Camera::Main() {
-    static Camera cam;
-    return cam;
+    return World::Current().camera;
+}
+
+void Camera::FitBoard(int mapSizeX, int mapSizeY) {
+    position.x = (static_cast<float>(mapSizeX) - 1.0f) * 0.5f;
+    position.y = static_cast<float>(mapSizeY) * 0.5f;
+    if (Screen::Width() <= 0) return;
+    const int q = Screen::Height() * (mapSizeX + 1) / Screen::Width();
+    orthographicSize = static_cast<float>(q) * 0.5f;
 }
 
 } // namespace gt

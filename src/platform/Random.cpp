@@ -1,12 +1,12 @@
-// Random source: a splitmix64-seeded xoshiro256** generator, plus gradient noise.
+// Random streams: splitmix64-seeded xoshiro256** generators, plus gradient noise.
 #include "platform/Random.hpp"
+
+#include "platform/World.hpp"
 
 #include <cmath>
 
 namespace gt {
 namespace {
-std::uint64_t g_seed = 1;
-std::uint64_t g_s[4];
 
 std::uint64_t SplitMix(std::uint64_t& x) {
     std::uint64_t z = (x += 0x9e3779b97f4a7c15ULL);
@@ -17,10 +17,6 @@ std::uint64_t SplitMix(std::uint64_t& x) {
 std::uint64_t Rotl(std::uint64_t x, int k) {
     return (x << k) | (x >> (64 - k));
 }
-
-struct Init {
-    Init() { Random::Seed(1); }
-} g_init;
 
 float Fade(float t) {
     return t * t * t * (t * (t * 6 - 15) + 10);
@@ -42,40 +38,68 @@ int Hash(int x, int y) {
     h = (h ^ (h >> 13)) * 1274126177u;
     return static_cast<int>(h ^ (h >> 16));
 }
+
+// Distinct, fixed offsets, so the derived streams of one seed never coincide.
+constexpr std::uint64_t PresentationSalt = 0x5eed0f0e11ec75ULL;
+constexpr std::uint64_t AdsSalt = 0xad5c4a9ce0000001ULL;
+constexpr std::uint64_t BotSalt = 0xb07b07b07b07b07bULL;
+
 } // namespace
 
-void Random::Seed(std::uint64_t seed) {
-    g_seed = seed;
+void RandomStream::Seed(std::uint64_t seed) {
     std::uint64_t x = seed;
-    for (auto& s : g_s)
+    for (auto& s : _s)
         s = SplitMix(x);
 }
 
-std::uint64_t Random::CurrentSeed() {
-    return g_seed;
-}
-
-std::uint64_t Random::Next() {
-    const std::uint64_t result = Rotl(g_s[1] * 5, 7) * 9;
-    const std::uint64_t t = g_s[1] << 17;
-    g_s[2] ^= g_s[0];
-    g_s[3] ^= g_s[1];
-    g_s[1] ^= g_s[2];
-    g_s[0] ^= g_s[3];
-    g_s[2] ^= t;
-    g_s[3] = Rotl(g_s[3], 45);
+std::uint64_t RandomStream::Next() {
+    const std::uint64_t result = Rotl(_s[1] * 5, 7) * 9;
+    const std::uint64_t t = _s[1] << 17;
+    _s[2] ^= _s[0];
+    _s[3] ^= _s[1];
+    _s[1] ^= _s[2];
+    _s[0] ^= _s[3];
+    _s[2] ^= t;
+    _s[3] = Rotl(_s[3], 45);
     return result;
 }
 
-int Random::Range(int minInclusive, int maxExclusive) {
+int RandomStream::Range(int minInclusive, int maxExclusive) {
     if (maxExclusive <= minInclusive) return minInclusive;
     const auto span = static_cast<std::uint64_t>(static_cast<std::int64_t>(maxExclusive) - minInclusive);
     return minInclusive + static_cast<int>(Next() % span);
 }
 
-float Random::Range(float min, float max) {
+float RandomStream::Range(float min, float max) {
     const double u = static_cast<double>(Next() >> 11) * (1.0 / 9007199254740991.0);
     return static_cast<float>(min + (max - min) * u);
+}
+
+void RandomStreams::SeedAll(std::uint64_t gameSeed) {
+    seed = gameSeed;
+    rules.Seed(gameSeed);
+    presentation.Seed(gameSeed ^ PresentationSalt);
+    ads.Seed(gameSeed ^ AdsSalt);
+    bot.Seed(gameSeed ^ BotSalt);
+}
+
+void Random::Seed(std::uint64_t seed) {
+    World::Current().random.SeedAll(seed);
+}
+std::uint64_t Random::CurrentSeed() {
+    return World::Current().random.seed;
+}
+RandomStream& Random::Rules() {
+    return World::Current().random.rules;
+}
+RandomStream& Random::Presentation() {
+    return World::Current().random.presentation;
+}
+RandomStream& Random::Ads() {
+    return World::Current().random.ads;
+}
+RandomStream& Random::Bot() {
+    return World::Current().random.bot;
 }
 
 float Random::PerlinNoise(float x, float y) {

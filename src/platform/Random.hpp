@@ -1,23 +1,54 @@
-// The one random source of the game. Seeded once, so a game replays from its seed.
+// The random streams of the current world, each a seedable generator of its own,
+// so what one part of the game draws never shifts another's numbers:
+//  - Rules: block colours, refills, shuffles, the order of a composition's
+//    clearing; a game replays from its seed through this stream alone.
+//  - Presentation: effects, lightning, backdrops, sound variants. Whether
+//    effects run or are drawn never changes a game.
+//  - Ads: the chance of an advertisement.
+//  - Bot: the built-in player's choices.
 // Integer ranges exclude the upper bound; float ranges include both bounds.
 #pragma once
 #include <cstdint>
 
 namespace gt {
 
-class Random {
+class RandomStream {
 public:
-    static void Seed(std::uint64_t seed);
-    static std::uint64_t CurrentSeed();
+    RandomStream() { Seed(1); }
+    explicit RandomStream(std::uint64_t seed) { Seed(seed); }
+
+    void Seed(std::uint64_t seed);
     // Uniform integer in [minInclusive, maxExclusive); returns min when the range is empty.
-    static int Range(int minInclusive, int maxExclusive);
+    int Range(int minInclusive, int maxExclusive);
     // Uniform float in [min, max].
-    static float Range(float min, float max);
-    // Smooth 2D noise in [0, 1].
-    static float PerlinNoise(float x, float y);
+    float Range(float min, float max);
+    std::uint64_t Next();
 
 private:
-    static std::uint64_t Next();
+    std::uint64_t _s[4] = {};
+};
+
+struct RandomStreams {
+    std::uint64_t seed = 1;
+    RandomStream rules, presentation, ads, bot;
+    RandomStreams() { SeedAll(1); }
+    // The rules stream takes the game's seed as it is; the others are derived from it.
+    void SeedAll(std::uint64_t gameSeed);
+};
+
+class Random {
+public:
+    // Seeds every stream of the current world from one game seed.
+    static void Seed(std::uint64_t seed);
+    static std::uint64_t CurrentSeed();
+
+    static RandomStream& Rules();
+    static RandomStream& Presentation();
+    static RandomStream& Ads();
+    static RandomStream& Bot();
+
+    // Smooth 2D noise in [0, 1]; a pure function, no stream.
+    static float PerlinNoise(float x, float y);
 };
 
 } // namespace gt

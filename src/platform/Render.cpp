@@ -9,6 +9,7 @@
 #include "platform/Input.hpp"
 #include "platform/Log.hpp"
 #include "platform/RasterStore.hpp"
+#include "platform/World.hpp"
 
 #include <SDL.h>
 #include <SDL_image.h>
@@ -30,13 +31,12 @@ namespace gt {
 
 namespace {
 
+// Both live in the current world, so each world draws with its own backend's renderer.
 Renderer*& ActiveSlot() {
-    static Renderer* active = nullptr;
-    return active;
+    return World::Current().renderer;
 }
 Renderer*& OverlaySlot() {
-    static Renderer* drawing = nullptr;
-    return drawing;
+    return World::Current().overlayRenderer;
 }
 
 Uint8 ToByte(float v) {
@@ -314,8 +314,9 @@ Renderer::Renderer(SDL_Renderer* target, Options options) : _impl(std::make_uniq
     if (!_impl->ttfReady) Log("SDL_ttf failed to start: {}", TTF_GetError());
     _impl->glyphs = std::make_unique<GlyphText>(target);
     SDL_SetRenderDrawBlendMode(target, SDL_BLENDMODE_BLEND);
-    _previous = ActiveSlot();
-    ActiveSlot() = this;
+    _world = &World::Current();
+    _previous = _world->renderer;
+    _world->renderer = this;
 }
 
 Renderer::~Renderer() {
@@ -324,7 +325,7 @@ Renderer::~Renderer() {
     for (SDL_Texture* t : _impl->textures)
         if (t) SDL_DestroyTexture(t);
     if (_impl->ttfReady) TTF_Quit();
-    if (ActiveSlot() == this) ActiveSlot() = _previous;
+    if (_world->renderer == this) _world->renderer = _previous;
 }
 
 Renderer* Renderer::Active() {

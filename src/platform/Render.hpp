@@ -4,8 +4,9 @@
 //
 // Lifetime: the Renderer borrows the SDL_Renderer it is given (the backend
 // creates it before and destroys it after). The most recently created Renderer
-// is the active one that texture loads and overlay labels go to; destroying it
-// frees every texture it loaded and hands activity back to the previous one.
+// of a world is that world's active one, which texture loads and overlay labels
+// go to; destroying it frees every texture it loaded and hands activity back to
+// the previous one.
 #pragma once
 #include "platform/Math.hpp"
 #include "platform/Scene.hpp"
@@ -18,6 +19,8 @@
 struct SDL_Renderer;
 
 namespace gt {
+
+class World;
 
 struct Image;
 
@@ -84,6 +87,7 @@ private:
     struct Impl;
     std::unique_ptr<Impl> _impl;
     Renderer* _previous = nullptr;
+    World* _world = nullptr; // where it is the active renderer
 };
 
 } // namespace gt

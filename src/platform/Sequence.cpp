@@ -1,6 +1,9 @@
 // The sequence scheduler: handle records, the running chain of this thread, safe
-// stops, the wait lists and the two per-frame passes.
+// stops, and the two per-step passes over a world's wait lists, each sequence on
+// its root's clock.
 #include "platform/Sequence.hpp"
+
+#include "platform/World.hpp"
 
 #include <vector>
 
@@ -8,15 +11,8 @@ namespace gt {
 namespace detail {
 namespace {
 
-struct Scheduler {
-    List waiting;    // frame, time and condition waits
-    List endOfFrame; // end-of-frame waits
-    List ready;      // woken by the end of a sequence; resumed in the current pass
-};
-
-Scheduler& Sched() {
-    static Scheduler s;
-    return s;
+SequenceLists& Sched() {
+    return World::Current().sequences;
 }
 
 // Handle records, recycled per thread like the frames and returned to the
@@ -122,13 +118,18 @@ bool FinishStop(SeqPromise& leaving) {
 // Hands `child` to another holder: the sequence that awaits it, or none (an owner).
 void SetParent(SeqPromise& child, SeqState* parent);
 
-bool IsReady(WaitNode* n) {
-    const bool laterFrame = n->frameRegistered < Frame::Count();
+TimeDomain DomainOf(WaitNode* n) {
+    return RootOf(n->handle.promise()).domain;
+}
+
+bool IsReady(const World& w, WaitNode* n, TimeDomain d) {
+    const int i = static_cast<int>(d);
+    const bool laterFrame = n->frameRegistered[i] < w.Clock(d).count;
     switch (n->kind) {
     case WaitNode::Kind::Frame:
         return laterFrame;
     case WaitNode::Kind::Time:
-        return laterFrame && Frame::Time() >= n->wakeTime - 1e-6;
+        return laterFrame && w.Clock(d).time >= n->wakeTime[i] - 1e-6;
     case WaitNode::Kind::Condition:
         return laterFrame && n->test(n);
     default:
@@ -136,27 +137,43 @@ bool IsReady(WaitNode* n) {
     }
 }
 
-void DrainReady() {
-    auto& s = Sched();
+void Resume(World& w, WaitNode* n, TimeDomain d) {
+    DomainScope domain(w, d);
+    n->handle.resume();
+}
+
+void DrainReady(World& w) {
+    auto& s = w.sequences;
     while (!s.ready.Empty()) {
         auto* n = static_cast<WaitNode*>(s.ready.Front());
         n->Unlink();
-        n->handle.resume();
+        const TimeDomain d = DomainOf(n);
+        if (w.Runs(d)) {
+            Resume(w, n, d);
+        } else {
+            // Woken while its clock stands still: it goes on in the first step its clock runs again.
+            n->kind = WaitNode::Kind::Frame;
+            n->frameRegistered[static_cast<int>(d)] = 0;
+            s.waiting.PushBack(n);
+        }
     }
 }
 
-void ResumeAll(List& from, bool testFirst) {
+// Resumes every node of `from` whose clock runs (and, with `testFirst`, whose
+// wait is over); the others, and waits registered meanwhile, stay in `from`.
+void ResumeAll(World& w, List& from, bool testFirst) {
     List pending;
     pending.Splice(from);
     while (!pending.Empty()) {
         auto* n = static_cast<WaitNode*>(pending.Front());
         n->Unlink();
-        if (!testFirst || IsReady(n)) {
-            n->handle.resume();
+        const TimeDomain d = DomainOf(n);
+        if (w.Runs(d) && (!testFirst || IsReady(w, n, d))) {
+            Resume(w, n, d);
         } else {
-            Sched().waiting.PushBack(n);
+            from.PushBack(n);
         }
-        DrainReady();
+        DrainReady(w);
     }
 }
 
@@ -197,11 +214,16 @@ void MarkDone(SeqState* s) {
 }
 
 void RegisterWait(WaitNode* node) {
-    node->frameRegistered = Frame::Count();
+    World& w = World::Current();
+    for (int i = 0; i < TimeDomainCount; ++i) {
+        const FrameClock& c = w.Clock(static_cast<TimeDomain>(i));
+        node->frameRegistered[i] = c.count;
+        node->wakeTime[i] = c.time + node->seconds;
+    }
     if (node->kind == WaitNode::Kind::EndOfFrame)
-        Sched().endOfFrame.PushBack(node);
+        w.sequences.endOfFrame.PushBack(node);
     else
-        Sched().waiting.PushBack(node);
+        w.sequences.waiting.PushBack(node);
 }
 
 bool PrepareSuspend(SeqCoroutine h) {
@@ -218,6 +240,7 @@ SeqPromise::SeqPromise() {
     state = AcquireState();
     AddRef(state);
     state->frame = SeqCoroutine::from_promise(*this);
+    domain = World::Current().ActiveDomain();
     // Made inside a running sequence: it belongs to that one until it is started
     // on an owner or awaited elsewhere.
     if (SeqPromise* maker = RunningTop()) {
@@ -295,6 +318,7 @@ SeqHandle SeqOwner::Start(Seq seq) {
         return handle;
     }
     detail::SetParent(p, nullptr);
+    p.domain = _domain;
     p.owner = this;
     p.state->ownedByOwner = true;
     p.ownerLink.handle = h;
@@ -315,14 +339,22 @@ Seq WhenAll(std::span<const SeqHandle> handles) {
         co_await handles[i];
 }
 
+void RunSequences(World& world) {
+    detail::DrainReady(world);
+    detail::ResumeAll(world, world.sequences.waiting, true);
+}
+
+void RunEndOfFrame(World& world) {
+    detail::ResumeAll(world, world.sequences.endOfFrame, false);
+    detail::DrainReady(world);
+}
+
 void RunSequences() {
-    detail::DrainReady();
-    detail::ResumeAll(detail::Sched().waiting, true);
+    RunSequences(World::Current());
 }
 
 void RunEndOfFrame() {
-    detail::ResumeAll(detail::Sched().endOfFrame, false);
-    detail::DrainReady();
+    RunEndOfFrame(World::Current());
 }
 
 } // namespace gt

@@ -42,12 +42,16 @@ using SeqCoroutine = std::coroutine_handle<SeqPromise>;
 
 // A suspended sequence waiting for something; lives inside the coroutine frame,
 // so destroying the frame also takes it out of the scheduler.
+// The clocks are read when the wait registers, for both domains, because a
+// sequence's clock is its root's, which may be settled only after its first wait
+// (an eager start runs before the owner takes it).
 struct WaitNode : ListNode {
     enum class Kind { Frame, EndOfFrame, Time, Condition, Sequence };
     SeqCoroutine handle;
     Kind kind = Kind::Frame;
-    std::uint64_t frameRegistered = 0;
-    double wakeTime = 0.0;
+    double seconds = 0.0; // Kind::Time
+    std::uint64_t frameRegistered[TimeDomainCount] = {};
+    double wakeTime[TimeDomainCount] = {};
     bool (*test)(WaitNode*) = nullptr;
 };
 
@@ -94,6 +98,9 @@ struct SeqPromise {
     bool running = false;
     bool stopRequested = false;
     bool finished = false;
+    // The clock of a sequence started on an owner: the owner's. Others run on
+    // their root's.
+    TimeDomain domain = TimeDomain::Game;
 
     SeqPromise();
     ~SeqPromise();
@@ -217,10 +224,11 @@ private:
     detail::SeqCoroutine _h;
 };
 
-// Owns sequences; destroys them in StopAll and in its destructor.
+// Owns sequences; destroys them in StopAll and in its destructor. Its sequences
+// run on its clock: game time (stopped while the game is paused) by default.
 class SeqOwner {
 public:
-    SeqOwner() = default;
+    explicit SeqOwner(TimeDomain domain = TimeDomain::Game) : _domain(domain) {}
     SeqOwner(const SeqOwner&) = delete;
     SeqOwner& operator=(const SeqOwner&) = delete;
     ~SeqOwner() { StopAll(); }
@@ -228,10 +236,12 @@ public:
     SeqHandle Start(Seq seq);
     void StopAll();
     bool HasRunning() const { return !_running.Empty(); }
+    TimeDomain Domain() const { return _domain; }
 
 private:
     friend struct detail::SeqPromise;
     detail::List _running;
+    TimeDomain _domain;
 };
 
 // Waits.
@@ -243,9 +253,9 @@ struct EndOfFrame : detail::BasicWait {
 };
 // Waits `seconds` of frame time (always at least to the next frame).
 struct Seconds : detail::BasicWait {
-    explicit Seconds(double seconds) {
+    explicit Seconds(double s) {
         kind = Kind::Time;
-        wakeTime = Frame::Time() + seconds;
+        seconds = s;
     }
 };
 // Waits until `cond()` holds; tested once per frame, from the next frame on.
@@ -271,8 +281,13 @@ template <typename... S> Seq WhenAll(S... seqs) {
 // wait ends (an array in the awaiting sequence).
 Seq WhenAll(std::span<const SeqHandle> handles);
 
-// The scheduler's two passes; the engine calls them once per frame, in this order
-// around rendering. Tests call them through their frame driver.
+class World;
+
+// The scheduler's two passes over a world's sequences; the engine calls them once
+// per step, in this order around rendering. Tests call them through their frame
+// driver; without a world they run the current one.
+void RunSequences(World& world);
+void RunEndOfFrame(World& world);
 void RunSequences();
 void RunEndOfFrame();
 

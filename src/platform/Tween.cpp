@@ -1,7 +1,8 @@
-// Tween pool and easing curves.
+// Tween pools and easing curves.
 #include "platform/Tween.hpp"
 
 #include "platform/Log.hpp"
+#include "platform/World.hpp"
 
 #include <algorithm>
 #include <array>
@@ -9,25 +10,6 @@
 #include <numbers>
 
 namespace gt {
-namespace {
-
-struct Slot {
-    bool active = false;
-    std::uint32_t generation = 1;
-    const void* owner = nullptr;
-    float from = 0, to = 0, duration = 0, elapsed = 0, delay = 0;
-    Ease ease = Ease::Linear;
-    Tweens::Setter setter;
-    Tweens::Done done;
-};
-
-constexpr std::size_t Capacity = 1024;
-std::array<Slot, Capacity>& Slots() {
-    static std::array<Slot, Capacity> slots;
-    return slots;
-}
-
-} // namespace
 
 float Evaluate(Ease ease, float t) {
     t = std::clamp(t, 0.0f, 1.0f);
@@ -68,32 +50,27 @@ float Evaluate(Ease ease, float t) {
 }
 
 bool TweenHandle::IsActive() const {
-    if (_index >= Capacity) return false;
-    const Slot& s = Slots()[_index];
+    if (!_pool || _index >= TweenPool::Capacity) return false;
+    const TweenPool::Slot& s = _pool->_slots[_index];
     return s.active && s.generation == _generation;
 }
 
 void TweenHandle::Kill() {
     if (!IsActive()) return;
-    Slot& s = Slots()[_index];
+    TweenPool::Slot& s = _pool->_slots[_index];
     s.active = false;
     ++s.generation;
     s.setter.Reset();
     s.done.Reset();
 }
 
-TweenHandle Tweens::To(const void* ownerTag, float from, float to, float duration, Ease ease, Setter setter,
-                       Done onComplete) {
-    return ToDelayed(ownerTag, 0.0f, from, to, duration, ease, std::move(setter), std::move(onComplete));
-}
-
-TweenHandle Tweens::ToDelayed(const void* ownerTag, float delay, float from, float to, float duration,
-                              Ease ease, Setter setter, Done onComplete) {
-    auto& slots = Slots();
+TweenHandle TweenPool::Start(TimeDomain domain, const void* ownerTag, float delay, float from, float to,
+                             float duration, Ease ease, Setter setter, Done onComplete) {
     for (std::uint32_t i = 0; i < Capacity; ++i) {
-        Slot& s = slots[i];
+        Slot& s = _slots[i];
         if (s.active) continue;
         s.active = true;
+        s.domain = domain;
         s.owner = ownerTag;
         s.from = from;
         s.to = to;
@@ -104,23 +81,21 @@ TweenHandle Tweens::ToDelayed(const void* ownerTag, float delay, float from, flo
         s.setter = std::move(setter);
         s.done = std::move(onComplete);
         if (delay <= 0 && s.setter) s.setter(from);
-        return TweenHandle(i, s.generation);
+        return TweenHandle(this, i, s.generation);
     }
     LogWarning("Tween pool exhausted");
     return {};
 }
 
-void Tweens::KillAll(const void* ownerTag) {
-    auto& slots = Slots();
+void TweenPool::KillAll(const void* ownerTag) {
     for (std::uint32_t i = 0; i < Capacity; ++i)
-        if (slots[i].active && slots[i].owner == ownerTag) TweenHandle(i, slots[i].generation).Kill();
+        if (_slots[i].active && _slots[i].owner == ownerTag)
+            TweenHandle(this, i, _slots[i].generation).Kill();
 }
 
-void Tweens::Update(float dt) {
-    auto& slots = Slots();
-    for (std::uint32_t i = 0; i < Capacity; ++i) {
-        Slot& s = slots[i];
-        if (!s.active) continue;
+void TweenPool::Update(TimeDomain domain, float dt) {
+    for (Slot& s : _slots) {
+        if (!s.active || s.domain != domain) continue;
         float step = dt;
         if (s.delay > 0) {
             s.delay -= dt;
@@ -133,21 +108,43 @@ void Tweens::Update(float dt) {
         const std::uint32_t gen = s.generation;
         if (s.setter) s.setter(s.from + (s.to - s.from) * Evaluate(s.ease, t));
         if (!s.active || s.generation != gen) continue; // killed by its own setter
-        if (t >= 1.0f) {
-            Done done = std::move(s.done);
-            s.active = false;
-            ++s.generation;
-            s.setter.Reset();
-            if (done) done();
-        }
+        if (t >= 1.0f) Finish(s);
     }
 }
 
-int Tweens::ActiveCount() {
+void TweenPool::Finish(Slot& s) {
+    Done done = std::move(s.done);
+    s.active = false;
+    ++s.generation;
+    s.setter.Reset();
+    if (done) done();
+}
+
+int TweenPool::ActiveCount() const {
     int n = 0;
-    for (const Slot& s : Slots())
+    for (const Slot& s : _slots)
         n += s.active ? 1 : 0;
     return n;
+}
+
+TweenHandle Tweens::To(const void* ownerTag, float from, float to, float duration, Ease ease, Setter setter,
+                       Done onComplete) {
+    return ToDelayed(ownerTag, 0.0f, from, to, duration, ease, std::move(setter), std::move(onComplete));
+}
+
+TweenHandle Tweens::ToDelayed(const void* ownerTag, float delay, float from, float to, float duration,
+                              Ease ease, Setter setter, Done onComplete) {
+    World& w = World::Current();
+    return w.tweens.Start(w.ActiveDomain(), ownerTag, delay, from, to, duration, ease, std::move(setter),
+                          std::move(onComplete));
+}
+
+void Tweens::KillAll(const void* ownerTag) {
+    World::Current().tweens.KillAll(ownerTag);
+}
+
+int Tweens::ActiveCount() {
+    return World::Current().tweens.ActiveCount();
 }
 
 } // namespace gt

@@ -2,10 +2,13 @@
 // the per-game counters (score, combo, moves; never stored) and the change
 // notification that picks listeners by the name of their handler.
 //
-// Lifetime: the first Data becomes Inst and stays it until destroyed; a later one
-// leaves Inst alone. The prefs store must outlive every Data built on it.
+// Lifetime: the first Data of a world becomes Inst and stays it until destroyed; a
+// later one leaves Inst alone. The prefs store must outlive every Data built on it.
+// Inst contract: per world, optional (board and HUD tests run without a player
+// record), so every caller checks it; without it no score is kept.
 #pragma once
 #include "platform/Prefs.hpp"
+#include "platform/World.hpp"
 #include "player/GameData.hpp"
 
 #include <cstdint>
@@ -26,7 +29,7 @@ public:
     Data(const Data&) = delete;
     Data& operator=(const Data&) = delete;
 
-    static inline Data* Inst = nullptr;
+    static inline gt::WorldSlot<Data> Inst;
 
     static constexpr std::string_view StoreKey = "GameData";
 

@@ -16,14 +16,20 @@ UIManager::~UIManager() {
 
 void UIManager::GameStart(bool isRetryAD) {
     (void)isRetryAD; // advertisements before a retry come with the ad service
-    bridge::StopAllMusic();
-    if (_gameUI) _gameUI->Enter(_mode);
-    if (GameManager::Inst) GameManager::Inst->GameStart(_mode);
+    // A structural change: asked for from inside a step (a button, a sequence),
+    // it waits for the step to end.
+    gt::World::Current().Defer([this] {
+        bridge::StopAllMusic();
+        if (_gameUI) _gameUI->Enter(_mode);
+        if (GameManager::Inst) GameManager::Inst->GameStart(_mode);
+    });
 }
 
 void UIManager::GameExit() {
-    bridge::StopAllMusic();
-    bridge::PlayMusic(bridge::Sound::Game_map_music, true);
-    if (_gameUI) _gameUI->Exit();
-    if (GameManager::Inst) GameManager::Inst->GameExit();
+    gt::World::Current().Defer([this] {
+        bridge::StopAllMusic();
+        bridge::PlayMusic(bridge::Sound::Game_map_music, true);
+        if (_gameUI) _gameUI->Exit();
+        if (GameManager::Inst) GameManager::Inst->GameExit();
+    });
 }

@@ -4,10 +4,13 @@
 // recorded. Every request that passes the setting is recorded, so tests and
 // the headless run can see what was asked.
 //
-// Lifetime: the first instance becomes Inst until it is destroyed. The device
-// must outlive the manager.
+// Lifetime: the first instance of a world becomes Inst until it is destroyed. The
+// device must outlive the manager.
+// Inst contract: per world, optional: every caller checks it, and without it
+// nothing vibrates.
 #pragma once
 #include "platform/Haptics.hpp"
+#include "platform/World.hpp"
 
 class HapticManager {
 public:
@@ -17,7 +20,7 @@ public:
     HapticManager(const HapticManager&) = delete;
     HapticManager& operator=(const HapticManager&) = delete;
 
-    static inline HapticManager* Inst = nullptr;
+    static inline gt::WorldSlot<HapticManager> Inst;
 
     // Vibrates for `_ms` milliseconds unless Data says vibration is off; a new
     // request replaces a running one.

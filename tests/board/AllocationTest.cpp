@@ -112,16 +112,34 @@ void PrimeFalls(GameManager& gm) {
         gm.Run(b->Fall(b->WorldPosition(), b->Pos.x, b->Pos.y, nullptr));
 }
 
+// Likewise a pass can burst every block at once, at any of the splash sizes the
+// blitz stack picks; the splash pools grow to that here.
+void PrimeSplashes(GameManager& gm) {
+    for (int level = 0; level < 4; ++level) {
+        const auto id = static_cast<eFxID>(static_cast<int>(eFxID::FireworkSplash) + level);
+        for (const auto& b : gm._allBlock)
+            FxManager::Inst->EnterFx(id, b->_color, b->WorldPosition(), 0.0f);
+    }
+}
+
 TEST_F(AllocationTest, WholeTurnsAllocateNothingOnceWarm) {
     for (const eGameMode mode : {eGameMode::Endless, eGameMode::Blitz}) {
         SCOPED_TRACE(mode == eGameMode::Blitz ? "Blitz" : "Endless");
         gt::Random::Seed(77);
         StartGame(mode);
         gm->_timer = 600;
-        Bot bot(*gm, 77);
+        Bot bot(*gm);
         PlayTurns(mode, bot, 60, false); // warm-up: pools, sequence frames, effect instances
         PrimeFalls(*gm);
+        PrimeSplashes(*gm);
         ASSERT_TRUE(RunUntilIdle());
+        // Every primed splash back in its pool (a pool's queue grows as they return).
+        ASSERT_TRUE(RunUntil([] {
+            for (int level = 0; level < 4; ++level)
+                if (PlayingFx(static_cast<eFxID>(static_cast<int>(eFxID::FireworkSplash) + level)) > 0)
+                    return false;
+            return true;
+        }));
         Step(30);
         // Enough turns that Blitz makes items and chains among them.
         const std::vector<long> counted = PlayTurns(mode, bot, 50, true);

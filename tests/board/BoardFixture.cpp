@@ -237,7 +237,7 @@ void BoardFixture::Build(eGameMode mode, const std::vector<std::string>& rows) {
     data->SetScore(0);
     data->SetCombo(0);
     data->SetMoveCount(0);
-    FitCamera();
+    gt::Camera::Main().FitBoard(gm->mapSizeX, gm->mapSizeY); // the game start's fit
 }
 
 void BoardFixture::Repaint(const std::vector<std::string>& rows) {
@@ -372,15 +372,6 @@ void BoardFixture::Tap(Position cell) {
     script.Release(backend->FrameIndex() + 1, ScreenOf(CellWorld(cell)));
     backend->SetScript(std::move(script));
     Step(2);
-}
-
-void BoardFixture::FitCamera() const {
-    // The same fit as the game start.
-    gt::Camera& cam = gt::Camera::Main();
-    cam.position.x = (static_cast<float>(gm->mapSizeX) - 1.0f) * 0.5f;
-    cam.position.y = static_cast<float>(gm->mapSizeY) * 0.5f;
-    const int q = gt::Screen::height * (gm->mapSizeX + 1) / gt::Screen::width;
-    cam.orthographicSize = static_cast<float>(q) * 0.5f;
 }
 
 int BoardFixture::LongestRun() const {

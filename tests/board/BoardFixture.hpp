@@ -129,7 +129,6 @@ protected:
     GameUI* hud = nullptr;
 
 private:
-    void FitCamera() const;
     // The picture's cells, top row first; false (with a test failure) when it is malformed.
     struct Cell {
         eColor color = eColor::Red;

@@ -88,7 +88,7 @@ INSTANTIATE_TEST_SUITE_P(Modes, GameStartByMode,
                          });
 
 TEST_F(LifecycleTest, CameraSizeTruncatesRowsPerWidthBeforeHalving) {
-    const int w = gt::Screen::width, h = gt::Screen::height;
+    const int w = gt::Screen::Width(), h = gt::Screen::Height();
     struct Case {
         int width, height;
         eGameMode mode;
@@ -96,14 +96,12 @@ TEST_F(LifecycleTest, CameraSizeTruncatesRowsPerWidthBeforeHalving) {
     };
     for (const Case c : {Case{720, 1280, eGameMode::Blitz, 8.0f}, Case{600, 1300, eGameMode::Blitz, 9.5f},
                          Case{900, 1600, eGameMode::Endless, 6.0f}}) {
-        gt::Screen::width = c.width;
-        gt::Screen::height = c.height;
+        gt::Screen::Set({c.width, c.height, 1.0f});
         gm->GameStart(c.mode);
         EXPECT_FLOAT_EQ(gt::Camera::Main().orthographicSize, c.size) << c.width << "x" << c.height;
         gm->GameExit();
     }
-    gt::Screen::width = w;
-    gt::Screen::height = h;
+    gt::Screen::Set({w, h, 1.0f});
 }
 
 TEST_F(LifecycleTest, BlitzWarnsOnceAtTenSecondsAndEndsAfterTheRunningTurn) {

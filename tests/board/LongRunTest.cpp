@@ -26,7 +26,7 @@ protected:
     void PlayGame(eGameMode mode, std::uint64_t seed, int maxTurns, Totals& t) {
         gt::Random::Seed(seed);
         StartGame(mode);
-        Bot bot(*gm, seed);
+        Bot bot(*gm);
         beforeFrame = [&bot] { bot.BeforeFrame(); };
         bool inTurn = false;
         long long frames = 0;

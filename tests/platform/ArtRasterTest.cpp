@@ -116,9 +116,8 @@ protected:
     void SetUp() override {
         ArtRasterTest::SetUp();
         savedCamera = Camera::Main();
-        savedW = Screen::width;
-        savedH = Screen::height;
-        Screen::width = Screen::height = 100;
+        savedScreen = Screen::Get();
+        Screen::Set({100, 100, 1.0f});
         Camera::Main().position = {0, 0, -10};
         Camera::Main().orthographicSize = 5;
         art = Register("halves.svg", kHalves);
@@ -131,8 +130,7 @@ protected:
         sdl = nullptr;
         surface = nullptr;
         Camera::Main() = savedCamera;
-        Screen::width = savedW;
-        Screen::height = savedH;
+        Screen::Set(savedScreen);
         ArtRasterTest::TearDown();
     }
     void Open(std::uint64_t budget = 24ull << 20) {
@@ -160,7 +158,7 @@ protected:
     }
 
     Camera savedCamera;
-    int savedW = 0, savedH = 0;
+    ScreenState savedScreen;
     int art = -1;
     Sprite sprite;
     Node world{"world"};

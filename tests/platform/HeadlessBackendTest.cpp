@@ -100,21 +100,21 @@ TEST(HeadlessBackend, StepsAFixedFrameTime) {
     EXPECT_FLOAT_EQ(Frame::DeltaTime(), 1.0f / 30.0f);
     EXPECT_NEAR(Frame::Time() - t0, 1.0, 1e-5);
     EXPECT_EQ(backend.FrameIndex(), 30u);
-    EXPECT_EQ(Screen::width, 32);
+    EXPECT_EQ(Screen::Width(), 32);
 }
 
 TEST(HeadlessBackend, RestoresTheScreenItReplaced) {
-    const int w = Screen::width, h = Screen::height;
+    const int w = Screen::Width(), h = Screen::Height();
     {
         HeadlessBackend::Options o;
         o.width = 100;
         o.height = 50;
         HeadlessBackend backend(o);
-        EXPECT_EQ(Screen::width, 100);
-        EXPECT_EQ(Screen::height, 50);
+        EXPECT_EQ(Screen::Width(), 100);
+        EXPECT_EQ(Screen::Height(), 50);
     }
-    EXPECT_EQ(Screen::width, w);
-    EXPECT_EQ(Screen::height, h);
+    EXPECT_EQ(Screen::Width(), w);
+    EXPECT_EQ(Screen::Height(), h);
 }
 
 TEST(HeadlessBackend, RecordsVibrations) {

@@ -6,6 +6,7 @@
 #include "platform/Log.hpp"
 #include "platform/RasterCache.hpp"
 #include "platform/Render.hpp"
+#include "platform/World.hpp"
 
 #include <SDL.h>
 #include <SDL_image.h>
@@ -24,25 +25,24 @@ struct HeadlessBackend::Impl {
 HeadlessBackend::HeadlessBackend() : HeadlessBackend(Options{}) {}
 
 HeadlessBackend::HeadlessBackend(Options options) : _impl(std::make_unique<Impl>()), _options(options) {
-    _savedWidth = Screen::width;
-    _savedHeight = Screen::height;
-    _savedPixelScale = Screen::pixelScale;
-    Screen::width = _options.width;
-    Screen::height = _options.height;
-    Screen::pixelScale = 1.0f;
+    _world = &World::Current();
+    _savedScreen = Screen::Get();
+    Screen::Set({_options.width, _options.height, 1.0f});
     Input::Reset(); // a pointer left held by an earlier run must not block this one
 
-    _impl->surface =
-        SDL_CreateRGBSurfaceWithFormat(0, _options.width, _options.height, 32, SDL_PIXELFORMAT_RGBA32);
-    if (_impl->surface) _impl->sdlRenderer = SDL_CreateSoftwareRenderer(_impl->surface);
-    if (_impl->sdlRenderer) {
-        // Off-screen frames wait for their art at its exact size, so they never depend on timing.
-        Renderer::Options ro;
-        ro.artTiming = Renderer::Options::ArtTiming::Immediate;
-        ro.rasterCacheFolder = RasterCache::DefaultFolder();
-        _impl->renderer = std::make_unique<Renderer>(_impl->sdlRenderer, ro);
-    } else
-        Log("Headless renderer unavailable: {}", SDL_GetError());
+    if (_options.drawing) {
+        _impl->surface =
+            SDL_CreateRGBSurfaceWithFormat(0, _options.width, _options.height, 32, SDL_PIXELFORMAT_RGBA32);
+        if (_impl->surface) _impl->sdlRenderer = SDL_CreateSoftwareRenderer(_impl->surface);
+        if (_impl->sdlRenderer) {
+            // Off-screen frames wait for their art at its exact size, so they never depend on timing.
+            Renderer::Options ro;
+            ro.artTiming = Renderer::Options::ArtTiming::Immediate;
+            ro.rasterCacheFolder = RasterCache::DefaultFolder();
+            _impl->renderer = std::make_unique<Renderer>(_impl->sdlRenderer, ro);
+        } else
+            Log("Headless renderer unavailable: {}", SDL_GetError());
+    }
 
     if (_options.tempPrefsFolder) {
         std::string pattern = (std::filesystem::temp_directory_path() / "gemtide-headless-XXXXXX").string();
@@ -54,6 +54,7 @@ HeadlessBackend::HeadlessBackend(Options options) : _impl(std::make_unique<Impl>
 }
 
 HeadlessBackend::~HeadlessBackend() {
+    WorldScope scope(*_world);
     _impl->renderer.reset();
     if (_impl->sdlRenderer) SDL_DestroyRenderer(_impl->sdlRenderer);
     if (_impl->surface) SDL_FreeSurface(_impl->surface);
@@ -61,15 +62,16 @@ HeadlessBackend::~HeadlessBackend() {
         std::error_code ec;
         std::filesystem::remove_all(_prefsFolder, ec);
     }
-    Screen::width = _savedWidth;
-    Screen::height = _savedHeight;
-    Screen::pixelScale = _savedPixelScale;
+    Screen::Set(_savedScreen);
     // SDL keeps its error text in thread-local storage that only SDL_Quit frees;
     // this backend never starts SDL, so it releases that storage itself.
     SDL_TLSCleanup();
 }
 
 bool HeadlessBackend::Ok() const {
+    return !_options.drawing || _impl->renderer != nullptr;
+}
+bool HeadlessBackend::Draws() const {
     return _impl->renderer != nullptr;
 }
 Renderer* HeadlessBackend::GetRenderer() const {
@@ -77,8 +79,8 @@ Renderer* HeadlessBackend::GetRenderer() const {
 }
 
 void HeadlessBackend::SetScene(const Node* worldRoot, const Node* canvasRoot) {
-    _world = worldRoot;
-    _canvas = canvasRoot;
+    _worldRoot = worldRoot;
+    _canvasRoot = canvasRoot;
 }
 
 void HeadlessBackend::SetScript(InputScript script) {
@@ -89,16 +91,17 @@ const InputScript& HeadlessBackend::Script() const {
 }
 
 void HeadlessBackend::Step(const std::function<void()>& beforeStep, Draw draw) {
+    WorldScope scope(*_world);
     Input::BeginFrame();
     _script.Apply(_frame);
     if (beforeStep) beforeStep();
     if (draw == Draw::Yes && _impl->renderer) {
-        Engine::Step(_options.step, [this] {
-            _impl->renderer->DrawFrame(_world, _canvas);
+        Engine::Step(*_world, _options.step, [this] {
+            _impl->renderer->DrawFrame(_worldRoot, _canvasRoot);
             SDL_RenderFlush(_impl->sdlRenderer);
         });
     } else {
-        Engine::Step(_options.step);
+        Engine::Step(*_world, _options.step);
     }
     ++_frame;
 }

@@ -2,11 +2,14 @@
 // off-screen software renderer that can write PNG screenshots, haptics recorded
 // instead of felt, and a throw-away prefs folder. Needs no display and no audio.
 //
-// Lifetime: one at a time. It sets gt::Screen to its size for as long as it lives
-// (restoring the previous values afterwards) and installs its renderer as the
-// active one; destroy it after everything that holds textures (the atlases).
+// Lifetime: one per world, built and destroyed in that world (the current one
+// when it is made), which it steps. It sets the world's screen to its size for as
+// long as it lives (restoring the previous values afterwards) and installs its
+// renderer as the world's active one; destroy it after everything that holds
+// textures (the atlases).
 #pragma once
 #include "platform/Haptics.hpp"
+#include "platform/Input.hpp"
 #include "platform/Math.hpp"
 #include "platform/Scene.hpp"
 #include "platform/headless/InputScript.hpp"
@@ -20,6 +23,7 @@
 namespace gt {
 
 class Renderer;
+class World;
 
 class HeadlessBackend {
 public:
@@ -30,6 +34,9 @@ public:
         // A fresh temporary prefs folder (removed again on destruction) instead of
         // keeping the player record in memory.
         bool tempPrefsFolder = false;
+        // Off: no renderer at all, so nothing is drawn and art makes no textures
+        // (simulations, servers); the game plays exactly the same.
+        bool drawing = true;
     };
 
     HeadlessBackend();
@@ -38,8 +45,9 @@ public:
     HeadlessBackend(const HeadlessBackend&) = delete;
     HeadlessBackend& operator=(const HeadlessBackend&) = delete;
 
-    // False when the off-screen surface could not be made (then nothing is drawn).
+    // False when drawing was asked for and the off-screen surface could not be made.
     bool Ok() const;
+    bool Draws() const;
     Renderer* GetRenderer() const;
 
     void SetScene(const Node* worldRoot, const Node* canvasRoot);
@@ -51,6 +59,7 @@ public:
     // seconds; the scene is drawn inside it when `draw` is set.
     enum class Draw { Yes, No };
     void Step(const std::function<void()>& beforeStep = {}, Draw draw = Draw::Yes);
+    World& GetWorld() const { return *_world; }
     // Frames stepped so far; the next Step is this frame number in the script.
     std::uint64_t FrameIndex() const { return _frame; }
     float StepSeconds() const { return _options.step; }
@@ -71,13 +80,13 @@ private:
     std::unique_ptr<Impl> _impl;
     Options _options;
     InputScript _script;
-    const Node* _world = nullptr;
-    const Node* _canvas = nullptr;
+    const Node* _worldRoot = nullptr;
+    const Node* _canvasRoot = nullptr;
     std::uint64_t _frame = 0;
     std::string _prefsFolder;
     RecordedHaptics _haptics;
-    int _savedWidth = 0, _savedHeight = 0;
-    float _savedPixelScale = 1.0f;
+    World* _world = nullptr;
+    ScreenState _savedScreen;
 };
 
 } // namespace gt

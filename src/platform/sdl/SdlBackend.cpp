@@ -35,9 +35,7 @@ struct SdlBackend::Impl {
         SDL_GetRendererOutputSize(sdlRenderer, &pw, &ph);
         SDL_GetWindowSize(window, &ww, &wh);
         if (pw <= 0 || ph <= 0) return;
-        Screen::width = pw;
-        Screen::height = ph;
-        Screen::pixelScale = ww > 0 ? static_cast<float>(pw) / static_cast<float>(ww) : 1.0f;
+        Screen::Set({pw, ph, ww > 0 ? static_cast<float>(pw) / static_cast<float>(ww) : 1.0f});
         input.SetWindow(ww, wh, pw, ph);
     }
 

@@ -5,11 +5,14 @@
 // (off the main thread, cached on disk). Rasterise tells it the sizes to expect at
 // the current drawing scale, so they are ready before they first show.
 //
-// Lifetime: the first instance becomes Inst for the whole run; a later duplicate
-// leaves Inst alone. Sprite pointers stay valid while the manager lives. Destroy
-// it before the backend (the renderer holds the rasters; the sprites only name the art).
+// Lifetime: the first instance of a world becomes Inst; a later duplicate leaves
+// Inst alone. Sprite pointers stay valid while the manager lives. Destroy it
+// before the backend (the renderer holds the rasters; the sprites only name the art).
+// Inst contract: per world, optional: every caller checks it, and without it a
+// sprite is null, which draws nothing.
 #pragma once
 #include "platform/Scene.hpp"
+#include "platform/World.hpp"
 
 #include <map>
 #include <set>
@@ -59,7 +62,7 @@ public:
     AtlasManager(const AtlasManager&) = delete;
     AtlasManager& operator=(const AtlasManager&) = delete;
 
-    static inline AtlasManager* Inst = nullptr;
+    static inline gt::WorldSlot<AtlasManager> Inst;
 
     // The sprite `name` from the UI atlas for UI, otherwise from the Item atlas;
     // null when there is none, with one log line per missing name.

@@ -1,6 +1,8 @@
 // Colour frame and spark pattern of a splash.
 #include "presentation/fx/FireworkSplash.hpp"
 
+#include "presentation/fx/FxManager.hpp"
+
 #include <cmath>
 #include <numbers>
 
@@ -15,7 +17,9 @@ void FireworkSplash::OnInit(eColor _color) {
 
 void FireworkSplash::OnEnter() {
     // The golden angle spreads consecutive bursts evenly without any randomness.
-    const float turn = static_cast<float>(_burstCount++ % 360) * 137.5f * std::numbers::pi_v<float> / 180.0f;
+    // Sparks are turned a little further on every burst, so neighbours never look stamped.
+    const int burst = owner ? owner->NextBurst() : 0;
+    const float turn = static_cast<float>(burst % 360) * 137.5f * std::numbers::pi_v<float> / 180.0f;
     const float cs = std::cos(turn), sn = std::sin(turn);
     for (std::size_t i = 0; i < parts.size() && i < _sparkTravel.size(); ++i) {
         const gt::Vector2 t = _sparkTravel[i];

@@ -18,7 +18,5 @@ protected:
     void OnEnter() override;
 
 private:
-    // Sparks are turned a little further on every burst, so neighbours never look stamped.
-    static inline int _burstCount = 0;
     std::vector<gt::Vector2> _sparkTravel; // each spark's flight before turning
 };

@@ -3,13 +3,18 @@
 // Callers only start effects; each instance goes back to its pool by itself
 // once its lifetime is over.
 //
-// Lifetime: the first FxManager becomes Inst until it is destroyed; a later one
-// builds nothing. Its scene objects live under the node it is given, which must
-// outlive it (without one it keeps a root of its own). It owns every instance.
+// Lifetime: the first FxManager of a world becomes Inst until it is destroyed; a
+// later one builds nothing. Its scene objects live under the node it is given,
+// which must outlive it (without one it keeps a root of its own). It owns every
+// instance.
+// Inst contract: per world, optional (effects switched off, tests): every caller
+// checks it, and without it no effect is shown. Effects draw from the
+// presentation stream only, so they never change a game.
 #pragma once
 #include "board/BoardTypes.hpp"
 #include "platform/Math.hpp"
 #include "platform/Scene.hpp"
+#include "platform/World.hpp"
 #include "presentation/fx/FxBase.hpp"
 #include "presentation/fx/FxTemplates.hpp"
 #include "presentation/fx/ObjectPoolQueue.hpp"
@@ -35,7 +40,7 @@ public:
     FxManager(const FxManager&) = delete;
     FxManager& operator=(const FxManager&) = delete;
 
-    static inline FxManager* Inst = nullptr;
+    static inline gt::WorldSlot<FxManager> Inst;
 
     // Roots, templates and the first ten instances of every id with a template.
     void Init();
@@ -59,6 +64,8 @@ public:
     // Every instance ever made for `id` (playing or idle).
     int InstanceCount(eFxID id) const;
     gt::Node* Node() const { return _node; }
+    // Counts the splashes this manager's pools have played (each turns its sparks a little further).
+    int NextBurst() { return _burstCount++; }
 
 private:
     static std::size_t Slot(eFxID id) { return static_cast<std::size_t>(id); }
@@ -74,4 +81,5 @@ private:
     std::array<std::optional<ObjectPoolQueue<FxBase>>, kFxIdCount> _fxPool;
     std::array<const FxTemplate*, kFxIdCount> _fxPrefabs{};
     std::vector<std::unique_ptr<FxBase>> _instances;
+    int _burstCount = 0;
 };

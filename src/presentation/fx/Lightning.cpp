@@ -33,11 +33,13 @@ gt::Seq Lightning::StartLightning() {
         }
         if (perlin) {
             for (int i = 0; i < PointCount; ++i) {
-                // Fixed order of draws, so a seed replays the same bolt.
-                const float nx = gt::Random::Range(0.0f, 1.0f);
-                const float ny = gt::Random::Range(0.0f, 1.0f);
+                // From the presentation stream, so a bolt never shifts the board's
+                // numbers; a fixed order of draws replays the same bolt for a seed.
+                gt::RandomStream& random = gt::Random::Presentation();
+                const float nx = random.Range(0.0f, 1.0f);
+                const float ny = random.Range(0.0f, 1.0f);
                 const float noise = gt::Random::PerlinNoise(nx, ny);
-                const float s = gt::Random::Range(-1.0f, 1.0f);
+                const float s = random.Range(-1.0f, 1.0f);
                 gt::Vector2& p = posList[static_cast<std::size_t>(i)];
                 p.y += noise * s;
                 line.SetPosition(i, {p.x, p.y, 0});

@@ -150,6 +150,7 @@ void SoundManager::Play(eSoundName name, bool fade, Channel channel) {
     _audio.Play(source);
     if (fade) {
         KillFade(source);
+        const gt::DomainScope interfaceTime(gt::TimeDomain::Interface); // fades go on over a pause
         _fades[source] = gt::Tweens::To(
             this, 0.0f, data.Volume, _fadeDuration, gt::Ease::Linear,
             [this, source](float v) { _audio.SetVolume(source, v); },
@@ -188,6 +189,7 @@ void SoundManager::StopByName(std::list<PlayingAudio>& list, eSoundName name, bo
         }
         // The source belongs to no list while it fades out; the fade's end gives it back.
         KillFade(source);
+        const gt::DomainScope interfaceTime(gt::TimeDomain::Interface);
         _fades[source] = gt::Tweens::To(
             this, _audio.Volume(source), 0.0f, _fadeDuration, gt::Ease::Linear,
             [this, source](float v) { _audio.SetVolume(source, v); }, [this, source] { Release(source); });

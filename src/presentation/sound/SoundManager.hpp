@@ -2,9 +2,13 @@
 // sources that starts at 30 and grows when more sounds ring at once. Finished one-shot effects
 // give their source back by themselves; music keeps its source until it is stopped.
 //
-// Lifetime: one manager for the whole run, reached through Inst; a second one stays inert and
-// leaves Inst alone. The audio backend must outlive the manager. Main thread only.
+// Lifetime: one manager per world, reached through Inst; a second one stays inert and leaves
+// Inst alone. The audio backend must outlive the manager. Its thread is its world's.
+// Inst contract: optional (tests and servers run without sound): the sound bridges check it,
+// and without it every sound is silence. Its own sequences and fades run on interface time,
+// so sound goes on over a paused game.
 #pragma once
+#include "platform/World.hpp"
 
 #include "platform/Audio.hpp"
 #include "platform/Sequence.hpp"
@@ -38,7 +42,7 @@ struct MusicContext {
 
 class SoundManager {
 public:
-    static inline SoundManager* Inst = nullptr;
+    static inline gt::WorldSlot<SoundManager> Inst;
     static constexpr int kInitialSources = 30;
 
     // Reads "DataTable/SoundTable", loads the clips, creates the sources and starts the release
@@ -100,5 +104,5 @@ private:
     std::function<MusicContext()> _musicContext;
     float _fadeDuration = 1.0f;
     bool _isPause = false;
-    gt::SeqOwner _seqs;
+    gt::SeqOwner _seqs{gt::TimeDomain::Interface};
 };

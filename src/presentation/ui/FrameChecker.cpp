@@ -19,9 +19,9 @@ std::string_view FrameChecker::Text() {
 }
 
 void FrameChecker::OnGUI() {
-    const int h = gt::Screen::height;
+    const int h = gt::Screen::Height();
     const int s = h * 2 / 100;
     if (s < 1) return;
-    gt::Gui::Label({0, 0, static_cast<float>(gt::Screen::width), static_cast<float>(s)}, Text(), s,
+    gt::Gui::Label({0, 0, static_cast<float>(gt::Screen::Width()), static_cast<float>(s)}, Text(), s,
                    gt::Color{0, 1, 1, 1});
 }

@@ -8,6 +8,8 @@
 
 class FrameChecker : public gt::Behaviour, public gt::OverlayClient {
 public:
+    // Measures interface time, which runs while the game is paused.
+    FrameChecker() : gt::Behaviour(gt::TimeDomain::Interface) {}
     // Exponential moving average of the frame time, weight 0.1 per frame.
     void Update() override;
     void OnGUI() override;

@@ -1,0 +1,71 @@
+// Building, stepping and summing up one headless game inside its own world.
+#include "app/HeadlessGame.hpp"
+
+#include "app/Assembly.hpp"
+#include "app/Bot.hpp"
+#include "board/GameManager.hpp"
+#include "platform/Random.hpp"
+#include "platform/headless/HeadlessBackend.hpp"
+#include "platform/headless/RecordedAudio.hpp"
+#include "player/Data.hpp"
+
+#include <fmt/format.h>
+
+HeadlessGame::HeadlessGame(Settings settings) : _settings(std::move(settings)) {
+    gt::WorldScope scope(_world);
+    gt::HeadlessBackend::Options ho;
+    if (_settings.width > 0) {
+        ho.width = _settings.width;
+        ho.height = _settings.height;
+    }
+    ho.tempPrefsFolder = _settings.tempPrefs;
+    ho.drawing = _settings.drawing;
+    _backend = std::make_unique<gt::HeadlessBackend>(ho);
+    if (!_backend->Ok()) return;
+    if (_settings.script) _backend->SetScript(std::move(*_settings.script));
+
+    gt::Random::Seed(_settings.seed);
+    _audio = std::make_unique<gt::RecordedAudio>();
+    Assembly::Config config;
+    config.prefsFolder = _backend->PrefsFolder();
+    config.audio = _audio.get();
+    config.devLegend = false;
+    config.effects = _settings.effects;
+    config.haptics = &_backend->Haptics();
+    _game = std::make_unique<Assembly>(config);
+    _backend->SetScene(_game->World(), _game->Canvas());
+    _game->StartGame(_settings.mode == Options::Mode::Endless ? eGameMode::Endless : eGameMode::Blitz);
+    if (_settings.bot) _bot = std::make_unique<Bot>(*GameManager::Inst);
+}
+
+HeadlessGame::~HeadlessGame() {
+    gt::WorldScope scope(_world);
+    _bot.reset();
+    _game.reset();
+    _audio.reset();
+    _backend.reset();
+}
+
+bool HeadlessGame::Ok() const {
+    return _backend && _backend->Ok() && _game;
+}
+
+void HeadlessGame::Step(bool draw) {
+    if (!Ok()) return;
+    _backend->Step(
+        [this] {
+            _game->BeforeFrame();
+            if (_bot) _bot->BeforeFrame();
+        },
+        draw ? gt::HeadlessBackend::Draw::Yes : gt::HeadlessBackend::Draw::No);
+}
+
+bool HeadlessGame::SavePng(const std::string& path) const {
+    return _backend && _backend->SavePng(path);
+}
+
+std::string HeadlessGame::Summary() {
+    gt::WorldScope scope(_world);
+    return fmt::format("score={} moves={} turns={}", Data::Inst ? Data::Inst->Score() : 0,
+                       Data::Inst ? Data::Inst->MoveCount() : 0, _bot ? _bot->Turns() : 0);
+}

@@ -1,0 +1,59 @@
+// One headless game in a world of its own: the deterministic backend, the main
+// scene and, when asked, the bot, stepped one frame at a time. Several can run
+// side by side on one thread or on several (each on the thread that made it),
+// and each gives the same game for the same seed.
+//
+// Lifetime: owns its world and everything in it; a game is built, stepped and
+// destroyed on one thread.
+#pragma once
+#include "app/Options.hpp"
+#include "platform/World.hpp"
+#include "platform/headless/InputScript.hpp"
+
+#include <memory>
+#include <optional>
+#include <string>
+
+namespace gt {
+class HeadlessBackend;
+class RecordedAudio;
+} // namespace gt
+class Assembly;
+class Bot;
+
+class HeadlessGame {
+public:
+    struct Settings {
+        Options::Mode mode = Options::Mode::Blitz;
+        std::uint64_t seed = 1;
+        bool bot = true;
+        bool effects = true;       // false: no effect pools at all (--no-fx)
+        bool drawing = false;      // a renderer and textures, for screenshots (--draw)
+        int width = 0, height = 0; // 0: the backend's default
+        bool tempPrefs = false;
+        std::optional<gt::InputScript> script;
+    };
+
+    explicit HeadlessGame(Settings settings);
+    ~HeadlessGame();
+    HeadlessGame(const HeadlessGame&) = delete;
+    HeadlessGame& operator=(const HeadlessGame&) = delete;
+
+    // False when the backend could not start (the reason was logged).
+    bool Ok() const;
+    // One frame, drawn when `draw` is set (screenshots).
+    void Step(bool draw = false);
+    bool SavePng(const std::string& path) const;
+    // "score=<n> moves=<n> turns=<n>".
+    std::string Summary();
+
+    gt::World& World() { return _world; }
+
+private:
+    gt::World _world; // first: everything below lives in it
+    Settings _settings;
+    std::unique_ptr<gt::HeadlessBackend> _backend;
+    std::unique_ptr<gt::RecordedAudio> _audio;
+    std::unique_ptr<Assembly> _game;
+    std::unique_ptr<Bot> _bot;
+};
