@@ -8,6 +8,7 @@
 #include <httplib.h>
 
 #include <signal.h>
+#include <sys/socket.h>
 
 #include <cstdio>
 #include <memory>
@@ -60,7 +61,8 @@ int main(int argc, char** argv) {
     const auto workers = static_cast<std::size_t>(o.workers);
     http->new_task_queue = [workers] { return new httplib::ThreadPool(workers); };
     http->set_payload_max_length(2u << 20);
-    http->set_keep_alive_max_count(1000);
+    http->set_tcp_nodelay(true); // replies are small: never wait for a delayed ACK
+    http->set_keep_alive_max_count(100000);
     http->set_read_timeout(10);
     http->set_write_timeout(10);
     if (o.accessLog)
@@ -69,11 +71,20 @@ int main(int argc, char** argv) {
         });
     service->Register(*http);
 
+    // cpp-httplib listens with a backlog of 5, which drops the connections of a
+    // burst of players; the listening socket is taken here and given a real one.
+    int listener = -1;
+    http->set_socket_options([&listener](int fd) {
+        const int on = 1;
+        setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
+        listener = fd;
+    });
     int port = o.listen.port;
     if (port == 0)
         port = http->bind_to_any_port(o.listen.host);
     else if (!http->bind_to_port(o.listen.host, port))
         port = -1;
+    if (port > 0 && listener >= 0) ::listen(listener, SOMAXCONN);
     if (port <= 0) {
         std::fprintf(stderr, "gemtide-server: cannot listen on %s\n", o.listen.ToString().c_str());
         return 1;
