@@ -16,6 +16,7 @@
 #include <system_error>
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace gt {
@@ -94,16 +95,19 @@ std::string FreeSideName(const std::string& path, std::string_view tag) {
 
 } // namespace
 
-bool WriteFileAtomically(const std::string& path, std::string_view text) {
+bool WriteFileAtomically(const std::string& path, std::string_view text, FileAccess access) {
     const std::filesystem::path target(path);
     const std::string dir = target.parent_path().string();
     const std::string temp = path + ".tmp";
-    const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    const mode_t mode = access == FileAccess::OwnerOnly ? 0600 : 0644;
+    const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, mode);
     if (fd < 0) {
         Log("Prefs: cannot create {} ({})", temp, std::strerror(errno));
         return false;
     }
-    bool ok = WriteAll(fd, text);
+    // A temporary file left by an earlier run keeps its old mode through O_CREAT: set it.
+    bool ok = ::fchmod(fd, mode) == 0;
+    ok = ok && WriteAll(fd, text);
     // The data must be on the disk before the rename makes it the store.
     ok = ok && ::fsync(fd) == 0;
     ok = (::close(fd) == 0) && ok;
@@ -123,11 +127,13 @@ bool WriteFileAtomically(const std::string& path, std::string_view text) {
 
 // ---- FilePrefs ----
 
-FilePrefs::FilePrefs(std::string directory, std::string fileName) : _directory(std::move(directory)) {
+FilePrefs::FilePrefs(std::string directory, std::string fileName, FileAccess access)
+    : _directory(std::move(directory)), _access(access) {
     _path = (std::filesystem::path(_directory) / fileName).string();
     std::error_code ec;
     std::filesystem::create_directories(_directory, ec);
     if (ec) Log("Prefs: cannot create folder {} ({})", _directory, ec.message());
+    if (_access == FileAccess::OwnerOnly) ::chmod(_path.c_str(), 0600); // no-op when the file is new
     Load();
 }
 
@@ -172,7 +178,7 @@ void FilePrefs::Load() {
         // Leave the file where it is; the next write replaces it, so keep a copy first.
         LogWarning("Prefs: {} {} and could not be renamed ({}); starting a fresh store", _path, problem,
                    std::strerror(errno));
-        if (readable && WriteFileAtomically(aside, text)) _setAsidePath = aside;
+        if (readable && WriteFileAtomically(aside, text, _access)) _setAsidePath = aside;
     }
 }
 
@@ -198,13 +204,13 @@ bool FilePrefs::Write() const {
     for (const auto& [key, value] : _values)
         doc[key] = value;
     // Damaged text kept under a key may hold bytes that are not UTF-8; store them replaced, never throw.
-    return WriteFileAtomically(_path,
-                               doc.dump(2, ' ', false, nlohmann::json::error_handler_t::replace) + "\n");
+    return WriteFileAtomically(
+        _path, doc.dump(2, ' ', false, nlohmann::json::error_handler_t::replace) + "\n", _access);
 }
 
 void FilePrefs::KeepAside(std::string_view label, std::string_view text) {
     const std::string path = (std::filesystem::path(_directory) / (std::string(label) + ".txt")).string();
-    if (WriteFileAtomically(path, text)) Log("Prefs: kept a copy in {}", path);
+    if (WriteFileAtomically(path, text, _access)) Log("Prefs: kept a copy in {}", path);
 }
 
 } // namespace gt

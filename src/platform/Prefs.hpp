@@ -11,6 +11,9 @@
 
 namespace gt {
 
+// Who may read a written file: everyone (0644), or its owner alone (0600, for secrets).
+enum class FileAccess { Shared, OwnerOnly };
+
 class IPrefs {
 public:
     virtual ~IPrefs() = default;
@@ -57,7 +60,9 @@ private:
 // as such an object is renamed aside (never deleted) and a fresh store starts.
 class FilePrefs : public IPrefs {
 public:
-    explicit FilePrefs(std::string directory, std::string fileName = "prefs.json");
+    // OwnerOnly keeps the file readable by the user alone (an existing file is narrowed to that).
+    explicit FilePrefs(std::string directory, std::string fileName = "prefs.json",
+                       FileAccess access = FileAccess::Shared);
 
     std::optional<std::string> GetString(std::string_view key) const override;
     bool SetString(std::string_view key, std::string_view value) override;
@@ -76,12 +81,14 @@ private:
     std::string _directory;
     std::string _path;
     std::string _setAsidePath;
+    FileAccess _access = FileAccess::Shared;
     std::map<std::string, std::string, std::less<>> _values;
 };
 
 // Writes `text` to `path` through a temporary file in the same folder: write,
 // flush, fsync, rename, then sync the folder. False (and one log line) on failure.
-bool WriteFileAtomically(const std::string& path, std::string_view text);
+bool WriteFileAtomically(const std::string& path, std::string_view text,
+                         FileAccess access = FileAccess::Shared);
 
 // "20240501T123456Z": a compact UTC stamp for names of kept-aside files and keys.
 std::string UtcStampForNames();

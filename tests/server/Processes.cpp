@@ -215,9 +215,10 @@ void RedisServer::Stop(int signal) {
     _p.Stop(signal);
 }
 
-GameServer::GameServer(const std::string& redis, const std::vector<std::string>& extra)
+GameServer::GameServer(const std::string& redis, const std::vector<std::string>& extra, int port)
     : _logFile(_dir.Path() + "/server.log") {
-    std::vector<std::string> argv = {ServerProgram(), "--listen", "127.0.0.1:0", "--redis", redis};
+    std::vector<std::string> argv = {ServerProgram(), "--listen", "127.0.0.1:" + std::to_string(port),
+                                     "--redis", redis};
     argv.insert(argv.end(), extra.begin(), extra.end());
     _p = ChildProcess(argv, _logFile);
     const std::string line = _p.ReadLine(10'000);

@@ -74,11 +74,13 @@ private:
 
 class GameServer {
 public:
-    // gemtide-server --listen 127.0.0.1:0 --redis <redis> plus `extra`; waits for its address line.
-    GameServer(const std::string& redis, const std::vector<std::string>& extra = {});
+    // gemtide-server --listen 127.0.0.1:<port> --redis <redis> plus `extra` (port 0:
+    // the system picks one); waits for its address line.
+    GameServer(const std::string& redis, const std::vector<std::string>& extra = {}, int port = 0);
     ~GameServer() { _p.Stop(); }
 
     int Port() const { return _port; }
+    void Kill() { _p.Stop(9); }
     // Everything the server wrote to standard error so far.
     std::string Log() const;
 

@@ -44,11 +44,12 @@ struct ScriptedServices : IGameServices {
     }
     std::string LocalUserName() const override { return authenticated ? "Me" : ""; }
     std::string LocalUserId() const override { return authenticated ? "me" : ""; }
-    void ReportScore(std::int64_t score, std::string_view board, std::function<void(bool)> done) override {
+    void ReportScore(std::int64_t score, std::string_view board,
+                     std::function<void(ReportResult)> done) override {
         ++reportCalls;
         reported = score;
         reportedBoard = board;
-        queue.Poster()([done] { done(true); });
+        queue.Poster()([done] { done(ReportDelivery::Stored); });
     }
     void LoadScores(std::string_view, std::function<void(const ScoreQuery&)> done) override {
         ++loadCalls;

@@ -27,6 +27,24 @@ struct ScoreQuery {
     std::optional<GameScore> localUser; // the local player's entry, if there is one
 };
 
+// How a score report ended. The result popup shows whether the score reached
+// the leaderboard, or waits on this machine to be sent.
+enum class ReportDelivery {
+    Stored,  // the leaderboard holds it
+    Queued,  // kept on this machine; sent once the leaderboard can be reached
+    Refused, // not kept: refused by the service, or it could not be saved
+};
+
+struct ReportResult {
+    ReportResult(ReportDelivery d = ReportDelivery::Refused) : delivery(d) {}
+    ReportDelivery delivery;
+
+    // The success flag the game's rules speak of: the board holds the score.
+    bool IsSuccess() const { return delivery == ReportDelivery::Stored; }
+    // A callback written for the success flag alone takes the result as that flag.
+    operator bool() const { return IsSuccess(); }
+};
+
 struct UserProfile {
     std::string id;
     std::string userName;
@@ -44,7 +62,7 @@ public:
 
     // Keeps the player's best score on `boardId`.
     virtual void ReportScore(std::int64_t score, std::string_view boardId,
-                             std::function<void(bool success)> done) = 0;
+                             std::function<void(ReportResult result)> done) = 0;
     // The board's first page of entries and the local player's entry.
     virtual void LoadScores(std::string_view boardId, std::function<void(const ScoreQuery&)> done) = 0;
     // Profiles of the users that have one; unknown ids are left out.

@@ -50,8 +50,8 @@ void LeaderboardManager::ReportScore(const std::string& leaderboardID, ReportEve
     if (_buildType != eBuildType::Release) return;
     const std::int64_t score = _currentScore ? _currentScore() : 0;
     _services.ReportScore(score, leaderboardID,
-                          [alive = _life.Watcher(), _event = std::move(_event)](bool ok) {
-                              if (alive && _event) _event(ok);
+                          [alive = _life.Watcher(), _event = std::move(_event)](ReportResult result) {
+                              if (alive && _event) _event(result);
                           });
 }
 

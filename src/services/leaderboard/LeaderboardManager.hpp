@@ -20,7 +20,9 @@
 
 class LeaderboardManager {
 public:
-    using ReportEvent = std::function<void(bool isSuccess)>;
+    // Converts to the success flag; `delivery` also says whether a score that is
+    // not on the board yet waits on this machine to be sent (online boards).
+    using ReportEvent = std::function<void(ReportResult isSuccess)>;
     using LoadEvent = std::function<void(UserRankInfo mine, std::vector<UserRankInfo> entries)>;
 
     // `currentScore` reads the score of the game just played (Data.Score).

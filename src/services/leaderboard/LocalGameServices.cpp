@@ -122,14 +122,14 @@ std::string LocalGameServices::LocalUserId() const {
 }
 
 void LocalGameServices::ReportScore(std::int64_t score, std::string_view boardId,
-                                    std::function<void(bool)> done) {
+                                    std::function<void(ReportResult)> done) {
     bool ok = false;
     if (!_signedIn)
         gt::Log("GameServices: a score was reported while nobody is signed in; it was not saved");
     else
         ok = _boards.Report(boardId, _playerId, _playerName, score);
     Post([done = std::move(done), ok] {
-        if (done) done(ok);
+        if (done) done(ok ? ReportDelivery::Stored : ReportDelivery::Refused);
     });
 }
 

@@ -41,7 +41,8 @@ public:
     std::string LocalUserName() const override;
     std::string LocalUserId() const override;
 
-    void ReportScore(std::int64_t score, std::string_view boardId, std::function<void(bool)> done) override;
+    void ReportScore(std::int64_t score, std::string_view boardId,
+                     std::function<void(ReportResult)> done) override;
     void LoadScores(std::string_view boardId, std::function<void(const ScoreQuery&)> done) override;
     void LoadUsers(std::vector<std::string> userIds,
                    std::function<void(const std::vector<UserProfile>&)> done) override;
