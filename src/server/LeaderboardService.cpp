@@ -274,9 +274,13 @@ void LeaderboardService::Report(const httplib::Request& req, httplib::Response& 
         if (!online::IsLowerHex(id, 64) || id != online::Sha256Hex(replay))
             return Refuse(res, Refusal::ReportId);
 
+        // A game resent (its answer was lost) or stolen is answered without playing it again.
+        const std::string sender = _store.ReportSender(board, id);
+        if (!sender.empty() && sender != *player) return Refuse(res, Refusal::Taken);
         std::string detail;
-        if (const auto refusal = CheckReplay(board, replay, score, detail))
-            return Refuse(res, *refusal, detail);
+        if (sender.empty())
+            if (const auto refusal = CheckReplay(board, replay, score, detail))
+                return Refuse(res, *refusal, detail);
 
         const SubmitResult r = _store.Submit(board, *player, id, score);
         if (r.status == SubmitStatus::Taken) return Refuse(res, Refusal::Taken);

@@ -130,6 +130,13 @@ SubmitResult LeaderboardStore::Submit(online::Board board, const std::string& pl
     return r;
 }
 
+std::string LeaderboardStore::ReportSender(online::Board board, const std::string& reportId) {
+    const std::string key = keys::Report(board, reportId);
+    const RedisValue v = _nodes.Write([&](RedisConnection& c) { return c.Command({"GET", key}); });
+    ThrowIfError(v);
+    return v.type == RedisValue::Type::String ? v.text : std::string();
+}
+
 std::vector<BoardEntry> LeaderboardStore::Top(online::Board board, int count) {
     const std::string ranking = keys::Ranking(board), last = std::to_string(count - 1);
     const RedisValue v = _nodes.Read([&](RedisConnection& c) {

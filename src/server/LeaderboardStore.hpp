@@ -48,6 +48,9 @@ public:
 
     SubmitResult Submit(online::Board board, const std::string& player, const std::string& reportId,
                         std::int64_t score);
+    // Who already sent report `reportId` on `board` (empty: nobody yet). A hint
+    // only, read before the costly replay check; Submit decides atomically.
+    std::string ReportSender(online::Board board, const std::string& reportId);
     std::vector<BoardEntry> Top(online::Board board, int count);
     std::optional<BoardEntry> RankOf(online::Board board, const std::string& player);
     // (id, name) for every id that names a player, in the order asked.

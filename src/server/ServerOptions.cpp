@@ -52,7 +52,7 @@ const char* ServerUsage() {
            "  --tls-cert FILE --tls-key FILE   serve HTTPS\n"
            "  --key-file FILE            signing key (64+ hex digits, readable by the server alone)\n"
            "  --trusted-proxy ADDR[/N]   believe X-Forwarded-For from this proxy (repeatable)\n"
-           "  --workers N                HTTP worker threads (default 8)\n"
+           "  --workers N                HTTP worker threads (default 32)\n"
            "  --verifier PROGRAM         replay checker run for every report\n"
            "  --unverified               store reports without checking their replay\n"
            "  --verify-workers N         replays checked at once (default 2)\n"

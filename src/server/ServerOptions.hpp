@@ -20,7 +20,7 @@ struct ServerOptions {
     std::string tlsCert, tlsKey;             // both set: HTTPS
     std::string keyFile;                     // the signing key; empty: kept in Redis (see README)
     std::vector<std::string> trustedProxies; // addresses or prefixes whose X-Forwarded-For is believed
-    int workers = 8;                         // HTTP worker threads
+    int workers = 32; // HTTP worker threads: one per open connection; reports wait for replay checks
 
     // Replay verification. Reports are refused unless a verifier is given or
     // --unverified says, explicitly, that they are stored as claimed.

@@ -10,9 +10,11 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <atomic>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <map>
 #include <mutex>
 #include <thread>
@@ -181,7 +183,8 @@ TEST(Service, ScoresNeedAVerifierUnlessToldOtherwise) {
 TEST(Service, TheVerifiersAnswerDecidesTheReport) {
     TempDir dir;
     const std::string verifier = dir.Path() + "/verifier";
-    std::ofstream(verifier) << "#!/bin/sh\nexec '" << ProbeProgram() << "' script \"$@\"\n";
+    std::ofstream(verifier) << "#!/bin/sh\necho run >> '" << dir.Path() << "/runs'\nexec '" << ProbeProgram()
+                            << "' script \"$@\"\n";
     chmod(verifier.c_str(), 0700);
     Deployment d(Topology::Single,
                  {"--verifier", verifier, "--verify-cpu", "1", "--verify-timeout", "1.5", "--verify-workers",
@@ -230,6 +233,17 @@ TEST(Service, TheVerifiersAnswerDecidesTheReport) {
     const auto entries = d.Writer().Get("/v1/boards/blitz/top").body["entries"];
     ASSERT_EQ(entries.size(), 1u);
     EXPECT_EQ(entries[0]["score"], 100) << "only the verified score stands";
+
+    // A stored game sent again, by its player or anyone else, is not played again.
+    const auto runs = [&] {
+        std::ifstream in(dir.Path() + "/runs");
+        return std::count(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>(), '\n');
+    };
+    const auto before = runs();
+    const auto eve = d.Writer().SignIn("Eve");
+    EXPECT_EQ(d.Writer().Report(ann, "blitz", 100, cases[0].replay).body["status"], "duplicate");
+    EXPECT_EQ(d.Writer().Report(eve, "blitz", 100, cases[0].replay).status, 409);
+    EXPECT_EQ(runs(), before);
 }
 
 TEST(Service, ServesTheContentFolderAndNothingOutsideIt) {
