@@ -30,6 +30,7 @@ public:
         int art = -1;
         int width = 0, height = 0;
         Priority priority = Priority::Normal;
+        int tag = 0; // the caller's own, handed back with the result
     };
     struct Done {
         Job job;

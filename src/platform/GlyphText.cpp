@@ -44,7 +44,6 @@ std::uint32_t NextCodePoint(std::string_view s, std::size_t& i) {
 GlyphText::GlyphText(SDL_Renderer* renderer) : _renderer(renderer) {
     _ready = TTF_WasInit() > 0;
     _faces.reserve(kSteadyFaces + kPassingFaces + 1);
-    _sightings.reserve(256);
 }
 
 GlyphText::~GlyphText() {
@@ -55,7 +54,8 @@ GlyphText::~GlyphText() {
 void GlyphText::Close(std::unique_ptr<Face>& face) {
     if (!face) return;
     for (auto& [cp, g] : face->glyphs)
-        if (g.texture) SDL_DestroyTexture(g.texture);
+        for (SDL_Texture* t : g.textures)
+            if (t) SDL_DestroyTexture(t);
     if (face->font) TTF_CloseFont(face->font);
     face.reset();
 }
@@ -63,7 +63,9 @@ void GlyphText::Close(std::unique_ptr<Face>& face) {
 int GlyphText::Glyphs() const {
     int n = 0;
     for (const auto& f : _faces)
-        n += static_cast<int>(f->glyphs.size());
+        for (const auto& [cp, g] : f->glyphs)
+            for (SDL_Texture* t : g.textures)
+                n += t ? 1 : 0;
     return n;
 }
 
@@ -71,19 +73,15 @@ GlyphText::Face* GlyphText::FaceFor(const Style& style) {
     if (!_ready) return nullptr;
     const int pixels = std::clamp(style.pixels, 1, 512);
     const int key = pixels * 4 + (style.bold ? 2 : 0) + (style.outline ? 1 : 0);
-    Sighting& seen = _sightings[key];
-    if (seen.lastFrame != _frame) {
-        seen.lastFrame = _frame;
-        ++seen.frames;
-    }
+    const std::uint32_t seen = _sightings.See(key, _frame);
     for (auto& f : _faces)
         if (f->key == key) {
             f->lastFrame = _frame;
-            f->frames = seen.frames;
+            f->frames = seen;
             return f.get();
         }
     // A new size: it takes the place of the least recently used one of its kind when full.
-    const bool steady = seen.frames >= kSteadyFrames;
+    const bool steady = seen >= kSteadyFrames;
     std::size_t ofKind = 0;
     std::unique_ptr<Face>* oldest = nullptr;
     for (auto& f : _faces) {
@@ -94,10 +92,6 @@ GlyphText::Face* GlyphText::FaceFor(const Style& style) {
     if (oldest && ofKind >= (steady ? kSteadyFaces : kPassingFaces)) {
         Close(*oldest);
         _faces.erase(std::remove(_faces.begin(), _faces.end(), nullptr), _faces.end());
-    }
-    if (_sightings.size() > 1024) {
-        for (auto it = _sightings.begin(); it != _sightings.end();)
-            it = _frame - it->second.lastFrame > 600 ? _sightings.erase(it) : std::next(it);
     }
     TTF_Font* font = TTF_OpenFont(style.bold ? kFontBold : kFontRegular, pixels);
     if (!font) {
@@ -113,13 +107,13 @@ GlyphText::Face* GlyphText::FaceFor(const Style& style) {
     face->height = TTF_FontHeight(font) + 2 * face->outline;
     face->lineSkip = TTF_FontLineSkip(font);
     face->lastFrame = _frame;
-    face->frames = seen.frames;
+    face->frames = seen;
     face->glyphs.reserve(64);
     _faces.push_back(std::move(face));
     return _faces.back().get();
 }
 
-const GlyphText::Glyph* GlyphText::GlyphOf(Face& face, std::uint32_t cp) {
+GlyphText::Glyph* GlyphText::GlyphOf(Face& face, std::uint32_t cp) {
     if (auto it = face.glyphs.find(cp); it != face.glyphs.end()) return &it->second;
     Glyph g;
     if (TTF_GlyphMetrics32(face.font, cp, &g.minx, &g.maxx, nullptr, nullptr, &g.advance) != 0) {
@@ -128,18 +122,28 @@ const GlyphText::Glyph* GlyphText::GlyphOf(Face& face, std::uint32_t cp) {
         if (TTF_GlyphMetrics32(face.font, cp, &g.minx, &g.maxx, nullptr, nullptr, &g.advance) != 0)
             return nullptr;
     }
-    if (SDL_Surface* s = TTF_RenderGlyph32_Blended(face.font, cp, SDL_Color{255, 255, 255, 255})) {
-        g.width = s->w;
-        g.height = s->h;
-        g.texture = SDL_CreateTextureFromSurface(_renderer, s);
-        SDL_FreeSurface(s);
-        if (g.texture) {
-            SDL_SetTextureBlendMode(g.texture, SDL_BLENDMODE_BLEND);
-            SDL_SetTextureScaleMode(g.texture, SDL_ScaleModeLinear);
-        }
+    g.codepoint = cp;
+    return &face.glyphs.emplace(cp, g).first->second;
+}
+
+SDL_Texture* GlyphText::TextureOf(Face& face, Glyph& g, int kind) {
+    if (g.textures[kind] || g.blank) return g.textures[kind];
+    SDL_Surface* s = TTF_RenderGlyph32_Blended(face.font, g.codepoint, SDL_Color{255, 255, 255, 255});
+    if (!s) {
+        g.blank = true;
+        return nullptr;
+    }
+    g.width = s->w;
+    g.height = s->h;
+    SDL_Texture* t = SDL_CreateTextureFromSurface(_renderer, s);
+    SDL_FreeSurface(s);
+    if (t) {
+        SDL_SetTextureBlendMode(t, SDL_BLENDMODE_BLEND);
+        SDL_SetTextureScaleMode(t, SDL_ScaleModeLinear);
         ++rendered;
     }
-    return &face.glyphs.emplace(cp, g).first->second;
+    g.textures[kind] = t;
+    return t;
 }
 
 template <typename Place> int GlyphText::LayOutLine(Face& face, std::string_view line, Place place) {
@@ -149,7 +153,7 @@ template <typename Place> int GlyphText::LayOutLine(Face& face, std::string_view
     // pen, at its pen otherwise.
     int pen = 0, inkMin = 0, inkMax = 0;
     for (std::size_t i = 0; i < line.size();) {
-        const Glyph* g = GlyphOf(face, NextCodePoint(line, i));
+        Glyph* g = GlyphOf(face, NextCodePoint(line, i));
         if (!g) continue;
         inkMin = std::min(inkMin, pen + g->minx);
         inkMax = std::max(inkMax, pen + g->maxx);
@@ -158,7 +162,7 @@ template <typename Place> int GlyphText::LayOutLine(Face& face, std::string_view
     const int width = std::max(pen + 2 * face.outline, inkMax) - inkMin;
     pen = -inkMin;
     for (std::size_t i = 0; i < line.size();) {
-        const Glyph* g = GlyphOf(face, NextCodePoint(line, i));
+        Glyph* g = GlyphOf(face, NextCodePoint(line, i));
         if (!g) continue;
         place(*g, pen - std::max(0, -g->minx));
         pen += g->advance;
@@ -190,26 +194,28 @@ void GlyphText::Draw(std::string_view text, const Style& style, int x, int y, co
         return static_cast<Uint8>(std::lround(std::clamp(v, 0.0f, 1.0f) * 255.0f));
     };
     const Uint8 r = byte(tint.r), g = byte(tint.g), b = byte(tint.b), a = byte(tint.a);
+    const int tintKind = ((r & g & b) != 255 ? 1 : 0) | (a != 255 ? 2 : 0);
     int top = y;
     for (std::size_t start = 0; start <= text.size();
          start = std::min(text.find('\n', start), text.size()) + 1) {
         const std::size_t end = std::min(text.find('\n', start), text.size());
         const std::string_view line = text.substr(start, end - start);
-        const int lineWidth = LayOutLine(*face, line, [](const Glyph&, int) {});
+        const int lineWidth = LayOutLine(*face, line, [](Glyph&, int) {});
         const int left = x + (w - lineWidth) / 2;
-        LayOutLine(*face, line, [&](const Glyph& glyph, int gx) {
-            if (!glyph.texture) return;
-            SDL_SetTextureColorMod(glyph.texture, r, g, b);
-            SDL_SetTextureAlphaMod(glyph.texture, a);
+        LayOutLine(*face, line, [&](Glyph& glyph, int gx) {
+            SDL_Texture* texture = TextureOf(*face, glyph, tintKind);
+            if (!texture) return; // no ink (a space)
+            SDL_SetTextureColorMod(texture, r, g, b);
+            SDL_SetTextureAlphaMod(texture, a);
             const SDL_Rect dst{left + gx, top, glyph.width, glyph.height};
             if (angle == 0.0f) {
-                SDL_RenderCopy(_renderer, glyph.texture, nullptr, &dst);
+                SDL_RenderCopy(_renderer, texture, nullptr, &dst);
                 return;
             }
             const SDL_FRect fdst{static_cast<float>(dst.x), static_cast<float>(dst.y),
                                  static_cast<float>(dst.w), static_cast<float>(dst.h)};
             const SDL_FPoint centre{pivot.x - fdst.x, pivot.y - fdst.y};
-            SDL_RenderCopyExF(_renderer, glyph.texture, nullptr, &fdst, angle, &centre, SDL_FLIP_NONE);
+            SDL_RenderCopyExF(_renderer, texture, nullptr, &fdst, angle, &centre, SDL_FLIP_NONE);
         });
         top += face->lineSkip;
     }

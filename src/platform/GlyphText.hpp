@@ -10,6 +10,7 @@
 // as long as it lives. Main thread only.
 #pragma once
 #include "platform/Math.hpp"
+#include "platform/Sightings.hpp"
 
 #include <cstdint>
 #include <memory>
@@ -52,10 +53,16 @@ public:
     int Glyphs() const;
 
 private:
+    // A glyph has one texture per kind of tint it is drawn with (white or coloured, opaque or
+    // not): the software renderer rebuilds a texture's blitter, allocating, whenever its tint
+    // switches between those kinds, as it would every frame for a glyph shared by two texts.
+    static constexpr int kTintKinds = 4;
     struct Glyph {
-        SDL_Texture* texture = nullptr; // null for a glyph with no ink (a space)
-        int width = 0, height = 0;      // the texture's size
+        SDL_Texture* textures[kTintKinds] = {};
+        std::uint32_t codepoint = 0;
+        int width = 0, height = 0; // the textures' size; 0 for a glyph with no ink (a space)
         int minx = 0, maxx = 0, advance = 0;
+        bool blank = false; // SDL_ttf renders nothing for it
     };
     struct Face {
         int key = 0; // pixels * 4 + bold * 2 + outline
@@ -65,13 +72,15 @@ private:
         std::uint64_t lastFrame = 0;
         std::uint32_t frames = 0;
     };
-    struct Sighting {
-        std::uint64_t lastFrame = 0;
-        std::uint32_t frames = 0;
+    struct IntHash {
+        std::size_t operator()(int k) const {
+            return static_cast<std::size_t>(k) * 0x9e3779b97f4a7c15ull >> 20;
+        }
     };
 
     Face* FaceFor(const Style& style);
-    const Glyph* GlyphOf(Face& face, std::uint32_t codepoint);
+    Glyph* GlyphOf(Face& face, std::uint32_t codepoint);
+    SDL_Texture* TextureOf(Face& face, Glyph& glyph, int tintKind);
     // Width of one line and where each glyph's pen position puts it; calls `place(glyph, x)`.
     template <typename Place> int LayOutLine(Face& face, std::string_view line, Place place);
     void Close(std::unique_ptr<Face>& face);
@@ -81,7 +90,7 @@ private:
     bool _missingLogged = false;
     std::uint64_t _frame = 0;
     std::vector<std::unique_ptr<Face>> _faces;
-    std::unordered_map<int, Sighting> _sightings; // how often each size was asked for
+    Sightings<int, IntHash, 256> _sightings; // how often each size was asked for
 };
 
 } // namespace gt

@@ -11,12 +11,11 @@ namespace gt {
 namespace {
 
 // A size has to be asked for in this many frames before it is made: a size an animation passes
-// through once is drawn scaled, a size that stays (or keeps coming back) gets its own raster.
-constexpr std::uint32_t kFramesBeforeRaster = 3;
+// through (a shrinking bar, a pulse, a flight) is drawn scaled, a size that stays gets its own
+// raster after half a second.
+constexpr std::uint32_t kFramesBeforeRaster = 30;
 // Art expected at more pixels than this is made when it is first drawn, not in advance.
 constexpr std::uint64_t kMaxPrefetchPixels = 256 * 256;
-// Sizes only ever asked for, never made, are forgotten after this many frames.
-constexpr std::uint64_t kForgetSeenAfter = 600;
 
 std::uint64_t Bytes(SDL_Texture* t) {
     int w = 0, h = 0;
@@ -27,8 +26,8 @@ std::uint64_t Bytes(SDL_Texture* t) {
 } // namespace
 
 RasterStore::RasterStore(SDL_Renderer* renderer, Mode mode, std::shared_ptr<const RasterCache> cache,
-                         int threads)
-    : _renderer(renderer), _mode(mode), _workers(threads, std::move(cache)) {
+                         int threads, bool keepPixels)
+    : _renderer(renderer), _mode(mode), _workers(threads, std::move(cache)), _keepPixels(keepPixels) {
     _entries.reserve(1024);
     _finished.reserve(64);
     _prefetch.reserve(64);
@@ -36,7 +35,7 @@ RasterStore::RasterStore(SDL_Renderer* renderer, Mode mode, std::shared_ptr<cons
 
 RasterStore::~RasterStore() {
     for (auto& [key, e] : _entries)
-        if (e.texture) SDL_DestroyTexture(e.texture);
+        Destroy(e);
     _finished.clear();
     _workers.WaitAll();
     _workers.Collect(_finished);
@@ -44,19 +43,47 @@ RasterStore::~RasterStore() {
         if (d.surface) SDL_FreeSurface(d.surface);
 }
 
-void RasterStore::Queue(const Key& key, Entry& e, ArtRasteriser::Priority priority) {
+void RasterStore::Destroy(Entry& e) {
+    if (e.pixels) SDL_FreeSurface(e.pixels);
+    if (e.texture) SDL_DestroyTexture(e.texture);
+    e.pixels = nullptr;
+    e.texture = nullptr;
+}
+
+SDL_Texture* RasterStore::MakeTexture(SDL_Surface* s, SDL_Surface** pixels) {
+    *pixels = nullptr;
+    if (!_keepPixels) return SDL_CreateTextureFromSurface(_renderer, s);
+    // A streaming texture of the raster's own format, whose pixels stay where they are: a surface
+    // over them lets SoftScaler read them.
+    const Uint32 format = s->format->format;
+    SDL_Texture* t = SDL_CreateTexture(_renderer, format, SDL_TEXTUREACCESS_STREAMING, s->w, s->h);
+    if (!t) return SDL_CreateTextureFromSurface(_renderer, s);
+    void* px = nullptr;
+    int pitch = 0;
+    if (SDL_UpdateTexture(t, nullptr, s->pixels, s->pitch) == 0 &&
+        SDL_LockTexture(t, nullptr, &px, &pitch) == 0) {
+        *pixels = SDL_CreateRGBSurfaceWithFormatFrom(px, s->w, s->h, 32, pitch, format);
+        SDL_UnlockTexture(t);
+    }
+    return t;
+}
+
+void RasterStore::Queue(const Key& key, ArtRasteriser::Priority priority) {
+    Entry& e = _entries[key];
     e.state = State::Queued;
-    _workers.Submit({key.art, key.width, key.height, priority});
+    e.lastFrame = _frame;
+    _workers.Submit({key.art, key.width, key.height, priority, key.tint});
     if (priority == ArtRasteriser::Priority::Urgent) _urgentThisFrame = true;
 }
 
 void RasterStore::Adopt(std::vector<ArtRasteriser::Done>& done) {
     for (ArtRasteriser::Done& d : done) {
-        const Key key{d.job.art, d.job.width, d.job.height};
+        const Key key{d.job.art, d.job.width, d.job.height, d.job.tag};
         Entry& e = _entries[key];
         SDL_Texture* t = nullptr;
+        SDL_Surface* pixels = nullptr;
         if (d.surface) {
-            t = SDL_CreateTextureFromSurface(_renderer, d.surface);
+            t = MakeTexture(d.surface, &pixels);
             SDL_FreeSurface(d.surface);
             ++(d.fromDisk ? _stats.loaded : _stats.made);
         }
@@ -66,15 +93,17 @@ void RasterStore::Adopt(std::vector<ArtRasteriser::Done>& done) {
         }
         SDL_SetTextureBlendMode(t, SDL_BLENDMODE_BLEND);
         SDL_SetTextureScaleMode(t, SDL_ScaleModeLinear);
-        if (e.texture)
-            SDL_DestroyTexture(e.texture); // made twice (a prefetch and a request)
-        else {
+        if (e.texture) {
+            _stats.bytes -= Bytes(e.texture);
+            Destroy(e); // made twice (a prefetch and a request)
+        } else {
             if (static_cast<std::size_t>(key.art) >= _readyByArt.size())
                 _readyByArt.resize(static_cast<std::size_t>(key.art) + 1);
             _readyByArt[static_cast<std::size_t>(key.art)].push_back(key);
             ++_stats.textures;
         }
         e.texture = t;
+        e.pixels = pixels;
         e.opaque = d.opaque;
         e.state = State::Ready;
         _stats.bytes += Bytes(t);
@@ -90,13 +119,11 @@ void RasterStore::BeginFrame(std::uint64_t frame) {
     if (!_prefetchSent && frame > 1) {
         // Everything the game expects to draw, made while the first frames are already showing.
         _prefetchSent = true;
-        for (const Key& k : _prefetch) {
-            Entry& e = _entries[k];
-            if (e.state == State::Seen) Queue(k, e, ArtRasteriser::Priority::Background);
-        }
+        for (const Key& k : _prefetch)
+            if (!_entries.count(k)) Queue(k, ArtRasteriser::Priority::Background);
         _prefetch.clear();
     }
-    if (_stats.bytes > _budget || _entries.size() > 4096) Evict();
+    if (_stats.bytes > _budget) Evict();
 }
 
 RasterStore::Pick RasterStore::Nearest(int art, int width, int height) const {
@@ -109,28 +136,27 @@ RasterStore::Pick RasterStore::Nearest(int art, int width, int height) const {
         if (best.texture && score >= bestScore) continue;
         const auto it = _entries.find(k);
         if (it == _entries.end() || !it->second.texture) continue;
-        best = {it->second.texture, false, it->second.opaque};
+        best = {it->second.texture, false, it->second.opaque, it->second.pixels};
         bestScore = score;
     }
     return best;
 }
 
-RasterStore::Pick RasterStore::Find(int art, int width, int height) {
-    const Key key{art, std::max(width, 1), std::max(height, 1)};
-    Entry& e = _entries[key];
-    if (e.lastFrame != _frame) {
+RasterStore::Pick RasterStore::Find(int art, int width, int height, int tintKind) {
+    const Key key{art, std::max(width, 1), std::max(height, 1), tintKind & 3};
+    if (auto it = _entries.find(key); it != _entries.end()) {
+        Entry& e = it->second;
         e.lastFrame = _frame;
-        ++e.frames;
+        if (e.state == State::Ready) return {e.texture, true, e.opaque, e.pixels};
+        return Nearest(art, width, height);
     }
-    if (e.state == State::Ready) return {e.texture, true, e.opaque};
-    if (e.state == State::Seen) {
-        const bool nothingToDraw = Nearest(art, width, height).texture == nullptr;
-        if (nothingToDraw || _mode == Mode::Immediate)
-            Queue(key, e, ArtRasteriser::Priority::Urgent);
-        else if (e.frames >= kFramesBeforeRaster)
-            Queue(key, e, ArtRasteriser::Priority::Normal);
-    }
-    return Nearest(art, width, height);
+    const std::uint32_t frames = _seen.See(key, _frame);
+    const Pick stand = Nearest(art, width, height);
+    if (!stand.texture || _mode == Mode::Immediate)
+        Queue(key, ArtRasteriser::Priority::Urgent);
+    else if (frames >= kFramesBeforeRaster)
+        Queue(key, ArtRasteriser::Priority::Normal);
+    return stand;
 }
 
 void RasterStore::Wait() {
@@ -152,8 +178,7 @@ void RasterStore::Prefetch(int art, int width, int height) {
     if (static_cast<std::uint64_t>(width) * static_cast<std::uint64_t>(height) > kMaxPrefetchPixels) return;
     const Key key{art, width, height};
     if (_prefetchSent) {
-        Entry& e = _entries[key];
-        if (e.state == State::Seen) Queue(key, e, ArtRasteriser::Priority::Background);
+        if (!_entries.count(key)) Queue(key, ArtRasteriser::Priority::Background);
         return;
     }
     _prefetch.push_back(key);
@@ -162,21 +187,14 @@ void RasterStore::Prefetch(int art, int width, int height) {
 void RasterStore::Evict() {
     // Least recently drawn first; what this frame drew stays.
     std::vector<std::pair<std::uint64_t, Key>> ready;
-    for (auto it = _entries.begin(); it != _entries.end();) {
-        Entry& e = it->second;
-        if (e.state == State::Seen && _frame - e.lastFrame > kForgetSeenAfter) {
-            it = _entries.erase(it);
-            continue;
-        }
-        if (e.state == State::Ready && e.lastFrame < _frame) ready.emplace_back(e.lastFrame, it->first);
-        ++it;
-    }
+    for (const auto& [key, e] : _entries)
+        if (e.state == State::Ready && e.lastFrame < _frame) ready.emplace_back(e.lastFrame, key);
     std::sort(ready.begin(), ready.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
     for (const auto& [used, key] : ready) {
         if (_stats.bytes <= _budget) break;
         auto it = _entries.find(key);
         _stats.bytes -= Bytes(it->second.texture);
-        SDL_DestroyTexture(it->second.texture);
+        Destroy(it->second);
         _entries.erase(it);
         auto& sizes = _readyByArt[static_cast<std::size_t>(key.art)];
         sizes.erase(std::remove(sizes.begin(), sizes.end(), key), sizes.end());

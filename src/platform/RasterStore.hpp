@@ -11,6 +11,7 @@
 // Lifetime: owned by the renderer, destroyed before its SDL_Renderer. Main thread only.
 #pragma once
 #include "platform/ArtRasteriser.hpp"
+#include "platform/Sightings.hpp"
 
 #include <cstdint>
 #include <memory>
@@ -18,6 +19,7 @@
 #include <vector>
 
 struct SDL_Renderer;
+struct SDL_Surface;
 struct SDL_Texture;
 
 namespace gt {
@@ -26,7 +28,10 @@ class RasterStore {
 public:
     enum class Mode { Deferred, Immediate };
 
-    RasterStore(SDL_Renderer* renderer, Mode mode, std::shared_ptr<const RasterCache> cache, int threads);
+    // `keepPixels`: textures are made so their pixels can be read (for SoftScaler); meant for
+    // SDL's software renderer, whose textures are such pixels anyway.
+    RasterStore(SDL_Renderer* renderer, Mode mode, std::shared_ptr<const RasterCache> cache, int threads,
+                bool keepPixels = false);
     ~RasterStore();
     RasterStore(const RasterStore&) = delete;
     RasterStore& operator=(const RasterStore&) = delete;
@@ -35,12 +40,16 @@ public:
         SDL_Texture* texture = nullptr; // null: nothing of this art to draw yet
         bool exact = false;             // the texture is exactly the size asked for
         bool opaque = false;            // every pixel of it is opaque
+        SDL_Surface* pixels = nullptr;  // the texture's pixels, when kept
     };
 
     // Starts a frame: finished rasters become textures, the total is brought under the budget.
     void BeginFrame(std::uint64_t frame);
     // The texture for `art` at `width` x `height` pixels, counting the request for this frame.
-    Pick Find(int art, int width, int height);
+    // `tintKind` (0 to 3: white or coloured, opaque or not) gives art drawn with several kinds
+    // of tint a texture for each: the software renderer rebuilds a texture's blitter, allocating,
+    // whenever its tint switches between those kinds.
+    Pick Find(int art, int width, int height, int tintKind = 0);
     // Whether art asked for this frame has nothing at all to draw and is being made.
     bool MustWait() const { return _urgentThisFrame; }
     // Waits for that art and makes its textures.
@@ -63,33 +72,39 @@ public:
 
 private:
     struct Key {
-        int art, width, height;
+        int art, width, height, tint = 0;
         bool operator==(const Key&) const = default;
     };
     struct KeyHash {
         std::size_t operator()(const Key& k) const {
             return (static_cast<std::size_t>(k.art) * 0x9e3779b97f4a7c15ull) ^
-                   (static_cast<std::size_t>(k.width) << 20) ^ static_cast<std::size_t>(k.height);
+                   (static_cast<std::size_t>(k.width) << 20) ^ static_cast<std::size_t>(k.height) ^
+                   (static_cast<std::size_t>(k.tint) << 40);
         }
     };
-    enum class State : std::uint8_t { Seen, Queued, Ready, Failed };
+    // A size asked for but not made has no entry, only sightings; an entry is a size being made,
+    // made, or failed.
+    enum class State : std::uint8_t { Queued, Ready, Failed };
     struct Entry {
         SDL_Texture* texture = nullptr;
+        SDL_Surface* pixels = nullptr;
         std::uint64_t lastFrame = 0;
-        std::uint32_t frames = 0; // frames it was asked for in
-        State state = State::Seen;
+        State state = State::Queued;
         bool opaque = false;
     };
 
-    void Queue(const Key& key, Entry& e, ArtRasteriser::Priority priority);
+    void Queue(const Key& key, ArtRasteriser::Priority priority);
     void Adopt(std::vector<ArtRasteriser::Done>& done);
     Pick Nearest(int art, int width, int height) const;
     void Evict();
+    void Destroy(Entry& e);
+    SDL_Texture* MakeTexture(SDL_Surface* surface, SDL_Surface** pixels);
 
     SDL_Renderer* _renderer;
     Mode _mode;
     ArtRasteriser _workers;
     std::unordered_map<Key, Entry, KeyHash> _entries;
+    Sightings<Key, KeyHash> _seen;
     std::vector<std::vector<Key>> _readyByArt; // ready sizes of each art, for the nearest one
     std::vector<Key> _prefetch;
     std::vector<ArtRasteriser::Done> _finished;
@@ -97,6 +112,7 @@ private:
     std::uint64_t _budget = 24ull << 20;
     bool _urgentThisFrame = false;
     bool _prefetchSent = false;
+    bool _keepPixels = false;
     Stats _stats;
 };
 

@@ -9,6 +9,7 @@
 #include "platform/Input.hpp"
 #include "platform/Log.hpp"
 #include "platform/RasterStore.hpp"
+#include "platform/SoftScaler.hpp"
 #include "platform/World.hpp"
 
 #include <SDL.h>
@@ -54,6 +55,7 @@ struct DrawItem {
     ItemKind kind;
     // Sprites, once resolved: the texture, where it goes and how.
     SDL_Texture* texture = nullptr;
+    SDL_Surface* pixels = nullptr; // the texture's pixels, where the renderer keeps them
     float cx = 0, cy = 0, w = 0, h = 0, angle = 0;
     int pixelW = 0, pixelH = 0; // the exact size asked of the art
     int left = 0, top = 0;      // upright: where that size goes
@@ -67,6 +69,7 @@ struct DrawItem {
 struct Renderer::Impl {
     SDL_Renderer* r = nullptr;
     std::unique_ptr<RasterStore> rasters;
+    std::unique_ptr<SoftScaler> scaler; // SDL's software renderer only
     Color clear{0.06f, 0.07f, 0.14f, 1.0f};
     std::vector<SDL_Texture*> textures;
     std::vector<int> freeIds;
@@ -211,12 +214,17 @@ struct Renderer::Impl {
             it.pixelH = std::max(1, static_cast<int>(std::lround(it.h)));
         }
         if (sr.sprite->art >= 0) {
-            const RasterStore::Pick pick = rasters->Find(sr.sprite->art, it.pixelW, it.pixelH);
+            const Color& c = sr.color;
+            const int tintKind =
+                ((ToByte(c.r) & ToByte(c.g) & ToByte(c.b)) != 255 ? 1 : 0) | (ToByte(c.a) != 255 ? 2 : 0);
+            const RasterStore::Pick pick = rasters->Find(sr.sprite->art, it.pixelW, it.pixelH, tintKind);
             it.texture = pick.texture;
+            it.pixels = pick.pixels;
             it.exact = pick.exact;
             it.opaque = pick.opaque;
         } else {
             it.texture = Texture(sr.sprite->texture);
+            it.pixels = nullptr;
             it.exact = false;
             it.opaque = false;
         }
@@ -229,8 +237,17 @@ struct Renderer::Impl {
         const bool replace = it.opaque && ToByte(c.a) == 255;
         SDL_SetTextureBlendMode(it.texture, replace ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND);
         if (!it.exact) {
-            DrawTexture(it.texture, it.cx, it.cy, it.w, it.h, it.angle, it.mirrored, c);
             ++building.spritesScaled;
+            if (scaler && it.pixels && it.angle == 0.0f && !it.mirrored) {
+                const SDL_Rect dst{it.left, it.top, it.pixelW, it.pixelH};
+                const Uint8 cr = ToByte(c.r), cg = ToByte(c.g), cb = ToByte(c.b), ca = ToByte(c.a);
+                const int tintKind = ((cr & cg & cb) != 255 ? 1 : 0) | (ca != 255 ? 2 : 0);
+                if (scaler->Draw(it.pixels, dst, cr, cg, cb, ca, tintKind)) {
+                    ++building.sprites;
+                    return;
+                }
+            }
+            DrawTexture(it.texture, it.cx, it.cy, it.w, it.h, it.angle, it.mirrored, c);
         } else {
             SDL_SetTextureColorMod(it.texture, ToByte(c.r), ToByte(c.g), ToByte(c.b));
             SDL_SetTextureAlphaMod(it.texture, ToByte(c.a));
@@ -302,11 +319,15 @@ Renderer::Renderer(SDL_Renderer* target, Options options) : _impl(std::make_uniq
         if (c->Enabled()) cache = std::move(c);
     }
     const int cores = static_cast<int>(std::thread::hardware_concurrency());
+    SDL_RendererInfo info{};
+    const bool software =
+        SDL_GetRendererInfo(target, &info) == 0 && info.name && std::string_view(info.name) == "software";
     _impl->rasters = std::make_unique<RasterStore>(target,
                                                    options.artTiming == Options::ArtTiming::Immediate
                                                        ? RasterStore::Mode::Immediate
                                                        : RasterStore::Mode::Deferred,
-                                                   std::move(cache), std::clamp(cores - 1, 1, 6));
+                                                   std::move(cache), std::clamp(cores - 1, 1, 6), software);
+    if (software) _impl->scaler = std::make_unique<SoftScaler>(target);
     _impl->rasters->SetBudget(options.artBudgetBytes);
     _impl->items.reserve(4096);
     _impl->textures.reserve(256);
@@ -320,6 +341,7 @@ Renderer::Renderer(SDL_Renderer* target, Options options) : _impl(std::make_uniq
 }
 
 Renderer::~Renderer() {
+    _impl->scaler.reset();
     _impl->rasters.reset();
     _impl->glyphs.reset();
     for (SDL_Texture* t : _impl->textures)

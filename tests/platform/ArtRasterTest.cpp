@@ -11,6 +11,8 @@
 #include <SDL.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -156,6 +158,12 @@ protected:
         renderer->DrawFrame(&world, nullptr);
         return renderer->LastFrameStats();
     }
+    void Frames(int n) {
+        for (int i = 0; i < n; ++i)
+            Frame();
+    }
+    // A size drawn in this many frames gets its own raster.
+    static constexpr int kSteady = 30;
 
     Camera savedCamera;
     ScreenState savedScreen;
@@ -178,9 +186,8 @@ TEST_F(ArtStoreTest, NoFrameMissesArtAndANewSizeIsScaledUntilItIsMade) {
     n->sprite->size = {6, 3}; // 60 x 30: another size of art that already has one
     const Renderer::Stats scaled = Frame();
     EXPECT_EQ(scaled.sprites, 1);
-    EXPECT_EQ(scaled.spritesScaled, 1) << "a size seen once is drawn from the one there is";
-    for (int i = 0; i < 4; ++i)
-        Frame();
+    EXPECT_EQ(scaled.spritesScaled, 1) << "a new size is drawn from the one there is";
+    Frames(kSteady);
     renderer->FinishArt();
     const Renderer::Stats exact = Frame();
     EXPECT_EQ(exact.spritesScaled, 0);
@@ -195,6 +202,40 @@ TEST_F(ArtStoreTest, NoFrameMissesArtAndANewSizeIsScaledUntilItIsMade) {
     EXPECT_EQ(rebuilt.sprites, 2);
     EXPECT_EQ(rebuilt.spritesScaled, 0);
     EXPECT_EQ(rebuilt.artMade, 2) << "art was rasterised twice";
+}
+
+// The stand-in for a size not made yet is the picture SDL's own scaled copy would draw (made
+// without SDL's temporary surfaces).
+TEST_F(ArtStoreTest, TheScaledStandInLooksAsSdlsOwnScaledCopy) {
+    Open();
+    Node* n = Show({4, 2});
+    Frame();
+    n->sprite->size = {6, 3}; // 60 x 30 at (20, 35), drawn from the 40 x 20 raster
+    ASSERT_EQ(Frame().spritesScaled, 1);
+
+    SDL_Surface* reference = SDL_CreateRGBSurfaceWithFormat(0, 100, 100, 32, SDL_PIXELFORMAT_RGBA32);
+    SDL_Renderer* r = SDL_CreateSoftwareRenderer(reference);
+    ArtRasteriser::Done raster = ArtRasteriser::Make({art, 40, 20}, nullptr);
+    ASSERT_NE(raster.surface, nullptr);
+    SDL_Texture* t = SDL_CreateTextureFromSurface(r, raster.surface);
+    SDL_SetTextureBlendMode(t, SDL_BLENDMODE_BLEND);
+    SDL_SetTextureScaleMode(t, SDL_ScaleModeLinear);
+    SDL_SetRenderDrawColor(r, 0, 0, 0, 255);
+    SDL_RenderClear(r);
+    const SDL_Rect dst{20, 35, 60, 30};
+    SDL_RenderCopy(r, t, nullptr, &dst);
+    SDL_RenderFlush(r);
+    int worst = 0;
+    for (int y = 0; y < 100; ++y)
+        for (int x = 0; x < 100; ++x) {
+            const SDL_Color a = At(surface, x, y), b = At(reference, x, y);
+            worst = std::max({worst, std::abs(a.r - b.r), std::abs(a.g - b.g), std::abs(a.b - b.b)});
+        }
+    EXPECT_LE(worst, 2);
+    SDL_DestroyTexture(t);
+    SDL_DestroyRenderer(r);
+    SDL_FreeSurface(reference);
+    SDL_FreeSurface(raster.surface);
 }
 
 TEST_F(ArtStoreTest, ASecondRunReadsTheDiskCache) {
@@ -213,13 +254,11 @@ TEST_F(ArtStoreTest, TheBudgetDropsWhatIsNoLongerDrawn) {
     Node* n = Show({4, 2});
     Frame();
     n->sprite->size = {6, 3};
-    for (int i = 0; i < 4; ++i)
-        Frame();
+    Frames(kSteady);
     renderer->FinishArt();
     EXPECT_EQ(Frame().artTextures, 2);
     n->sprite->size = {8, 4};
-    for (int i = 0; i < 4; ++i)
-        Frame();
+    Frames(kSteady);
     renderer->FinishArt();
     Frame();
     const Renderer::Stats s = Frame();
@@ -227,8 +266,7 @@ TEST_F(ArtStoreTest, TheBudgetDropsWhatIsNoLongerDrawn) {
     EXPECT_LE(s.artTextures, 1) << "over the budget, the sizes not drawn any more stay";
     // The first size comes back from the disk, not from the rasteriser.
     n->sprite->size = {4, 2};
-    for (int i = 0; i < 4; ++i)
-        Frame();
+    Frames(kSteady);
     renderer->FinishArt();
     const Renderer::Stats back = Frame();
     EXPECT_EQ(back.spritesScaled, 0);

@@ -10,6 +10,9 @@
 //                        (after the first presented frame; for runs slowed down by callgrind)
 //   GEMTIDE_PROBE_PROGRAM the program name reported on (default "gemtide"); other processes that
 //                        inherit the preload (launchers, the X server) only count
+//   GEMTIDE_PROBE_SPLIT  when set, allocations made inside the X11 client libraries (the display
+//                        server's replies, which SDL's X11 present waits for) are also counted
+//                        apart, as display_allocs
 //   GEMTIDE_PROBE_TRACE  a count N: the call stacks of the first N allocations inside the window
 //                        are written to the report too (where a steady frame still allocates)
 //   GEMTIDE_PROBE_T0     launch time in CLOCK_REALTIME nanoseconds, taken by the launcher just
@@ -46,6 +49,8 @@ namespace {
 
 std::atomic<std::uint64_t> g_allocs{0};
 std::atomic<std::uint64_t> g_presents{0};
+std::atomic<std::uint64_t> g_displayAllocs{0};
+bool g_split = false;
 std::atomic<std::int64_t> g_firstPresentNs{0}; // CLOCK_MONOTONIC of the first present's return
 std::int64_t g_startMonoNs = 0;
 std::int64_t g_launchOffsetNs = 0; // from the launcher's stamp to the probe's start
@@ -89,10 +94,29 @@ struct Snapshot {
     std::int64_t cpu;
     std::uint64_t allocs;
     std::uint64_t presents;
+    std::uint64_t displayAllocs;
 };
 
 Snapshot Take() {
-    return {Now(CLOCK_MONOTONIC), Now(CLOCK_PROCESS_CPUTIME_ID), g_allocs.load(), g_presents.load()};
+    return {Now(CLOCK_MONOTONIC), Now(CLOCK_PROCESS_CPUTIME_ID), g_allocs.load(), g_presents.load(),
+            g_displayAllocs.load()};
+}
+
+// Whether the allocation being made comes from inside libX11 or libxcb.
+void CountIfDisplay() {
+    if (t_tracing || !g_inWindow.load(std::memory_order_relaxed)) return;
+    t_tracing = true;
+    void* frames[24];
+    const int n = backtrace(frames, 24);
+    for (int i = 2; i < n; ++i) {
+        Dl_info info{};
+        if (dladdr(frames[i], &info) && info.dli_fname &&
+            (std::strstr(info.dli_fname, "libX11") || std::strstr(info.dli_fname, "libxcb"))) {
+            g_displayAllocs.fetch_add(1, std::memory_order_relaxed);
+            break;
+        }
+    }
+    t_tracing = false;
 }
 
 // The call stack of one allocation, symbolised straight into the report file.
@@ -141,8 +165,9 @@ void* Sampler(void*) {
     const std::uint64_t frames = b.presents - a.presents;
     const std::uint64_t allocs = b.allocs - a.allocs;
     char line[256];
-    std::snprintf(line, sizeof line, "window_s=%.3f frames=%llu allocs=%llu cpu_s=%.4f\n", wall,
-                  static_cast<unsigned long long>(frames), static_cast<unsigned long long>(allocs), cpu);
+    std::snprintf(line, sizeof line, "window_s=%.3f frames=%llu allocs=%llu cpu_s=%.4f display_allocs=%llu\n",
+                  wall, static_cast<unsigned long long>(frames), static_cast<unsigned long long>(allocs), cpu,
+                  static_cast<unsigned long long>(b.displayAllocs - a.displayAllocs));
     Append(line);
     return nullptr;
 }
@@ -155,11 +180,13 @@ __attribute__((constructor)) void Start() {
     const char* program = std::getenv("GEMTIDE_PROBE_PROGRAM");
     if (std::strcmp(program_invocation_short_name, program && *program ? program : "gemtide") != 0) return;
     g_active = true;
-    if (const char* trace = std::getenv("GEMTIDE_PROBE_TRACE"); trace && *trace) {
+    const char* trace = std::getenv("GEMTIDE_PROBE_TRACE");
+    g_split = std::getenv("GEMTIDE_PROBE_SPLIT") != nullptr;
+    if ((trace && *trace) || g_split) {
         void* warm[2];
         backtrace(warm, 2); // loads the unwinder now, not inside an allocation
-        g_traceLeft = std::atoi(trace);
     }
+    if (trace && *trace) g_traceLeft = std::atoi(trace);
     pthread_t t;
     if (pthread_create(&t, nullptr, Sampler, nullptr) == 0) pthread_detach(t);
 }
@@ -181,16 +208,19 @@ extern "C" {
 void* malloc(size_t n) {
     g_allocs.fetch_add(1, std::memory_order_relaxed);
     if (g_traceLeft.load(std::memory_order_relaxed) > 0) Trace(n);
+    if (g_split) CountIfDisplay();
     return __libc_malloc(n);
 }
 void* calloc(size_t count, size_t size) {
     g_allocs.fetch_add(1, std::memory_order_relaxed);
     if (g_traceLeft.load(std::memory_order_relaxed) > 0) Trace(count * size);
+    if (g_split) CountIfDisplay();
     return __libc_calloc(count, size);
 }
 void* realloc(void* p, size_t n) {
     g_allocs.fetch_add(1, std::memory_order_relaxed);
     if (g_traceLeft.load(std::memory_order_relaxed) > 0) Trace(n);
+    if (g_split) CountIfDisplay();
     return __libc_realloc(p, n);
 }
 void* memalign(size_t alignment, size_t n) {
