@@ -15,11 +15,16 @@
 #include "platform/Random.hpp"
 #include "player/Data.hpp"
 #include "player/UIManager.hpp"
+#include "popups/AdLayer.hpp"
+#include "popups/PopupContainer.hpp"
 #include "presentation/atlas/AtlasManager.hpp"
 #include "presentation/fx/FxManager.hpp"
 #include "presentation/sound/SoundManager.hpp"
 #include "presentation/ui/FrameChecker.hpp"
 #include "services/HapticManager.hpp"
+#include "services/LocalServices.hpp"
+#include "services/ads/AdsManager.hpp"
+#include "services/leaderboard/LeaderboardManager.hpp"
 
 #include <algorithm>
 #include <cmath>
@@ -64,9 +69,29 @@ Assembly::Assembly(Config config) : _config(std::move(config)) {
     // 6. Vibration, through the backend's device when it has one.
     _haptics = std::make_unique<HapticManager>(_config.haptics);
 
-    // 7. The HUD and the user-interface owner.
+    // 7. The platform services of this machine, their files beside the player
+    // record (or in memory with it), answering through this world's main-thread queue.
+    gt::World* world = &gt::World::Current();
+    const MainThreadPost post = [world](std::function<void()> action) { world->Post(std::move(action)); };
+    LocalServices::Settings services;
+    services.folder = _config.prefsFolder;
+    _services = std::make_unique<LocalServices>(services, post);
+    _leaderboards = std::make_unique<LeaderboardManager>(_services->GameServices(),
+                                                         [] { return Data::Inst ? Data::Inst->Score() : 0; });
+    _ads = std::make_unique<AdsManager>(_services->AdNetwork(), post,
+                                        [](int min, int max) { return gt::Random::Ads().Range(min, max); });
+
+    // 8. The HUD, the user-interface owner, the popups over the HUD and the
+    // advertisement over everything.
     _gameUI = std::make_unique<GameUI>(_canvas.get());
     _ui = std::make_unique<UIManager>(_gameUI.get());
+    _popups = std::make_unique<PopupContainer>(
+        _canvas.get(), PopupServices{_data.get(), _leaderboards.get(), _ads.get(), post});
+    _ui->SetPopupContainer(_popups.get());
+    _leaderboards->onLoginChanged = [this](bool success) { _ui->SetActiveRankingBtn(success); };
+    _ui->SetActiveRankingBtn(_leaderboards->LoginSuccess);
+    _adLayer = std::make_unique<AdLayer>(_canvas.get(), _services->Panel());
+    _ui->SetAdPanel(&_services->Panel());
     // Unmuting music picks the track of what is on screen: a game of its mode, or the lobby.
     if (_sound)
         _sound->SetMusicContext([this] {
@@ -76,10 +101,10 @@ Assembly::Assembly(Config config) : _config(std::move(config)) {
             return c;
         });
 
-    // 8. The blitz stack, with its gauge in the HUD.
+    // 9. The blitz stack, with its gauge in the HUD.
     _blitz = std::make_unique<BlitzSystem>(_gameUI->Root());
 
-    // 9. The board, under its own root in the world.
+    // 10. The board, under its own root in the world.
     _background = std::make_unique<Background>(_world.get());
     _boardRoot = _world->CreateChild("Board");
     _game = std::make_unique<GameManager>(_boardRoot, _blitz.get());
@@ -98,8 +123,15 @@ Assembly::~Assembly() {
     _game.reset();
     _background.reset();
     _blitz.reset();
+    _ui->SetAdPanel(nullptr);
+    _adLayer.reset();
+    _ui->SetPopupContainer(nullptr);
+    _popups.reset();
     _ui.reset();
     _gameUI.reset();
+    _ads.reset();
+    _leaderboards.reset();
+    _services.reset();
     _haptics.reset();
     _fx.reset();
 }

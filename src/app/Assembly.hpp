@@ -18,6 +18,8 @@ class IHaptics;
 class IPrefs;
 } // namespace gt
 
+class AdLayer;
+class AdsManager;
 class AtlasManager;
 class Background;
 class BlitzSystem;
@@ -29,6 +31,9 @@ class FxManager;
 class GameManager;
 class GameUI;
 class HapticManager;
+class LeaderboardManager;
+class LocalServices;
+class PopupContainer;
 class SoundManager;
 class UIManager;
 
@@ -66,6 +71,9 @@ public:
     void OnResize();
 
     FrameChecker& Frames() const { return *_frameChecker; }
+    PopupContainer& Popups() const { return *_popups; }
+    LocalServices& Services() const { return *_services; }
+    AdLayer& Ads() const { return *_adLayer; }
     Background& Back() const { return *_background; }
 
 private:
@@ -83,8 +91,13 @@ private:
     std::unique_ptr<AtlasManager> _atlas;
     std::unique_ptr<FxManager> _fx;
     std::unique_ptr<HapticManager> _haptics;
+    std::unique_ptr<LocalServices> _services;
+    std::unique_ptr<LeaderboardManager> _leaderboards;
+    std::unique_ptr<AdsManager> _ads;
     std::unique_ptr<GameUI> _gameUI;
     std::unique_ptr<UIManager> _ui;
+    std::unique_ptr<PopupContainer> _popups;
+    std::unique_ptr<AdLayer> _adLayer;
     std::unique_ptr<BlitzSystem> _blitz;
     std::unique_ptr<GameManager> _game;
 

@@ -33,7 +33,7 @@ gt::Vector2 Bot::ScreenOf(gt::Vector3 world) const {
 
 bool Bot::ReadyForInput() const {
     if (_gm.isGameEnd || _gm.currMap.Empty()) return false;
-    if (UIManager::Inst && !UIManager::Inst->OpenPopupStk.empty()) return false;
+    if (UIManager::Inst && UIManager::Inst->BlocksBoard()) return false;
     return !gt::Input::PointerHeld();
 }
 

@@ -27,8 +27,9 @@ GameManager::~GameManager() {
 
 namespace {
 
-bool PopupOpen() {
-    return UIManager::Inst && !UIManager::Inst->OpenPopupStk.empty();
+// A popup or an advertisement covers the board: its presses are not the board's.
+bool BoardCovered() {
+    return UIManager::Inst && UIManager::Inst->BlocksBoard();
 }
 
 } // namespace
@@ -54,13 +55,14 @@ void GameManager::Update() {
     if (isGameEnd) return;
 
     if (_currBooster == eBooster::Bomb) {
-        if (gt::Input::PointerDown()) {
+        // A press on a popup's button is not a bomb tap on the board beneath it.
+        if (gt::Input::PointerDown() && !BoardCovered()) {
             if (Block* block = BlockAtScreenPoint(gt::Input::PointerPosition(), nullptr))
                 Run(UseBooster(block));
             ShowHint(false);
         }
-    } else if (_currBooster == eBooster::None && _state == eState::Idle && !PopupOpen() && !BlitzTimeUp() &&
-               gt::Input::PointerDown()) {
+    } else if (_currBooster == eBooster::None && _state == eState::Idle && !BoardCovered() &&
+               !BlitzTimeUp() && gt::Input::PointerDown()) {
         // A block still selected from the last turn blocks a new press, and the
         // hint clock with it, for this frame.
         if (_currSelectBlock) return;

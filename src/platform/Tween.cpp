@@ -31,6 +31,8 @@ float Evaluate(Ease ease, float t) {
         return 1 - std::pow(1 - t, 3.0f);
     case Ease::InOutSine:
         return -(std::cos(std::numbers::pi_v<float> * t) - 1) / 2;
+    case Ease::OutCirc:
+        return std::sqrt(1 - (t - 1) * (t - 1));
     case Ease::OutBounce: {
         constexpr float n1 = 7.5625f, d1 = 2.75f;
         if (t < 1 / d1) return n1 * t * t;

@@ -13,7 +13,18 @@
 
 namespace gt {
 
-enum class Ease { Linear, InQuad, OutQuad, InOutQuad, OutBack, InBack, OutCubic, InOutSine, OutBounce };
+enum class Ease {
+    Linear,
+    InQuad,
+    OutQuad,
+    InOutQuad,
+    OutBack,
+    InBack,
+    OutCubic,
+    InOutSine,
+    OutBounce,
+    OutCirc
+};
 
 float Evaluate(Ease ease, float t);
 

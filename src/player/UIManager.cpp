@@ -1,17 +1,35 @@
-// Starting and leaving a game from the user interface.
+// Starting and leaving a game from the user interface, the back key, and the
+// order in which open popups are drawn.
 #include "player/UIManager.hpp"
 
 #include "board/GameManager.hpp"
 #include "flow/Bridges.hpp"
 #include "flow/GameUI.hpp"
+#include "platform/Input.hpp"
+#include "popups/APopup.hpp"
+#include "popups/PopupContainer.hpp"
+#include "services/ads/AdPanel.hpp"
 
-UIManager::UIManager(GameUI* gameUI) : _gameUI(gameUI) {
+namespace {
+
+std::uint64_t InterfaceStep() {
+    return gt::World::Current().Clock(gt::TimeDomain::Interface).count;
+}
+
+} // namespace
+
+UIManager::UIManager(GameUI* gameUI) : gt::Behaviour(gt::TimeDomain::Interface), _gameUI(gameUI) {
     if (!Inst) Inst = this;
-    OpenPopupStk.reserve(8);
+    OpenPopupStk.reserve(16);
 }
 
 UIManager::~UIManager() {
     if (Inst == this) Inst = nullptr;
+}
+
+void UIManager::SetPopupContainer(PopupContainer* popups) {
+    _popupContainer = popups;
+    if (_popupContainer) _popupContainer->Init();
 }
 
 void UIManager::GameStart(bool isRetryAD) {
@@ -19,6 +37,8 @@ void UIManager::GameStart(bool isRetryAD) {
     // A structural change: asked for from inside a step (a button, a sequence),
     // it waits for the step to end.
     gt::World::Current().Defer([this] {
+        // A new game starts with nothing of the last one covering its board.
+        if (_popupContainer) _popupContainer->CloseAll();
         bridge::StopAllMusic();
         if (_gameUI) _gameUI->Enter(_mode);
         if (GameManager::Inst) GameManager::Inst->GameStart(_mode);
@@ -27,9 +47,49 @@ void UIManager::GameStart(bool isRetryAD) {
 
 void UIManager::GameExit() {
     gt::World::Current().Defer([this] {
+        if (_popupContainer) _popupContainer->CloseAll();
         bridge::StopAllMusic();
         bridge::PlayMusic(bridge::Sound::Game_map_music, true);
         if (_gameUI) _gameUI->Exit();
         if (GameManager::Inst) GameManager::Inst->GameExit();
     });
+}
+
+bool UIManager::IsAdShowing() const {
+    return _adPanel && _adPanel->IsOpen();
+}
+
+bool UIManager::BackKeyTaken() const {
+    return _backTakenStep == InterfaceStep();
+}
+
+void UIManager::Update() {
+    if (!gt::Input::KeyDown(gt::Key::Back)) return;
+    if (IsAdShowing()) {
+        // The ad's close button: a rewarded ad closed early grants nothing.
+        _backTakenStep = InterfaceStep();
+        _adPanel->Close();
+        return;
+    }
+    if (!OpenPopupStk.empty()) {
+        _backTakenStep = InterfaceStep();
+        OpenPopupStk.back()->OnBackKey();
+        return;
+    }
+    if (onBackKeyFree) onBackKeyFree();
+}
+
+void UIManager::SetActiveRankingBtn(bool isActive) {
+    if (_popupContainer) _popupContainer->SetActiveRankingBtn(isActive);
+}
+
+void UIManager::OnPopupsChanged() {
+    // Each open popup draws above those opened before it: their displays are
+    // moved, in stack order, to the end of their parents' children.
+    for (APopup* popup : OpenPopupStk) {
+        gt::Node* display = popup->Display();
+        gt::Node* parent = display ? display->Parent() : nullptr;
+        if (!parent || parent->Children().back().get() == display) continue;
+        parent->AddChild(parent->Detach(display));
+    }
 }

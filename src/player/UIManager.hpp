@@ -1,36 +1,49 @@
 // The main scene's user-interface owner: the stack of open popups (board input
-// waits while it is not empty), the in-game HUD, and the switch between the
-// lobby and a game. The lobby itself comes later; for now a game starts and
-// ends here directly.
+// waits while it is not empty), the popups themselves, the in-game HUD, the back
+// key, and the switch between the lobby and a game. The lobby itself comes
+// later; for now a game starts and ends here directly.
 //
 // Lifetime: the first instance of a world becomes Inst until destroyed. It does
-// not own the HUD; the HUD must outlive it or be unset first.
+// not own the HUD, the popups or the ad panel; each must outlive it or be unset first.
 // Inst contract: per world, optional (board tests run without one); every caller
 // checks it, and without it no popup is open.
 #pragma once
 #include "board/BoardTypes.hpp"
+#include "platform/Behaviour.hpp"
 #include "platform/World.hpp"
 
+#include <cstdint>
+#include <functional>
 #include <vector>
 
+class AdPanel;
 class APopup;
 class GameUI;
+class PopupContainer;
 
-class UIManager {
+class UIManager : public gt::Behaviour {
 public:
     explicit UIManager(GameUI* gameUI = nullptr);
-    ~UIManager();
+    ~UIManager() override;
     UIManager(const UIManager&) = delete;
     UIManager& operator=(const UIManager&) = delete;
 
     static inline gt::WorldSlot<UIManager> Inst;
 
-    // Open popups, the latest on top. Only popups push and pop it; everyone else reads its size.
+    // Open popups, the latest on top. Only popups and the back key change it;
+    // everyone else reads its size.
     std::vector<APopup*> OpenPopupStk;
 
     GameUI* GetGameUI() const { return _gameUI; }
     GameUI* GameUI_() const { return _gameUI; }
     void SetGameUI(GameUI* gameUI) { _gameUI = gameUI; }
+
+    // The main scene's popups; null until the scene has them.
+    PopupContainer* Popup() const { return _popupContainer; }
+    // Wires the popups (PopupContainer::Init) and keeps them.
+    void SetPopupContainer(PopupContainer* popups);
+    // The full-screen advertisement shown over everything while an ad plays.
+    void SetAdPanel(AdPanel* panel) { _adPanel = panel; }
 
     // The mode the next game starts in.
     eGameMode _mode = eGameMode::Blitz;
@@ -42,6 +55,31 @@ public:
     // Closes the HUD, removes the board and returns to the lobby music.
     void GameExit();
 
+    // ---- what covers the board ----
+    bool IsPopupOpen() const { return !OpenPopupStk.empty(); }
+    bool IsAdShowing() const;
+    // The board takes no press while a popup is open or an advertisement covers it.
+    bool BlocksBoard() const { return IsPopupOpen() || IsAdShowing(); }
+
+    // ---- the back key (Escape on desktop) ----
+    // Every frame, on the interface clock (it works over a paused game): a back key
+    // closes the advertisement if one is showing, else reaches the popup on top;
+    // with neither, `onBackKeyFree` hears it (the game pauses; the lobby ignores it).
+    void Update() override;
+    std::function<void()> onBackKeyFree;
+    // The back key of this frame was taken by an advertisement or a popup.
+    bool BackKeyTaken() const;
+
+    // The result popup's ranking button follows the player's sign-in (the lobby's
+    // own ranking button joins it later).
+    void SetActiveRankingBtn(bool isActive);
+
+    // The stack changed: the open popups' displays are put in the stack's order.
+    void OnPopupsChanged();
+
 private:
     GameUI* _gameUI = nullptr;
+    PopupContainer* _popupContainer = nullptr;
+    AdPanel* _adPanel = nullptr;
+    std::uint64_t _backTakenStep = ~0ull;
 };

@@ -1,44 +1,48 @@
-// The base of every modal window. An open popup sits on the UI manager's stack
-// of open popups, which keeps board touches away while any popup is open.
-// Popups are scene objects opened and closed many times, never created in play.
+// The base of every modal window. A popup of the main scene sits on the UI
+// manager's stack of open popups while it is open: the board takes no touch while
+// the stack holds anything, and the back key closes the popup on top. Popups are
+// scene objects opened and closed many times, never created during play.
+//
+// The stack holds each open popup exactly once, in the order they were opened
+// (the latest on top). Closing a popup takes that popup off the stack wherever it
+// is, so a popup closed from under another one never takes the other's entry with it.
+//
+// Lifetime: the display object belongs to the scene and must outlive the popup.
+// A popup destroyed while open leaves the stack.
 #pragma once
 #include "platform/Scene.hpp"
-#include "player/UIManager.hpp"
 
-#include <algorithm>
+// The scene a popup is part of: only the main scene's popups use the stack (the
+// title scene's message shows and hides on its own).
+enum class ePopupScene { Main, Other };
 
 class APopup {
 public:
-    // `display` is the popup's scene object, owned by the scene; may be null.
-    explicit APopup(gt::Node* display = nullptr) : _display(display) {
-        if (_display) _display->SetActive(false);
-    }
-    virtual ~APopup() {
-        // A destroyed popup must not stay on the stack as a dangling entry.
-        if (UIManager::Inst) std::erase(UIManager::Inst->OpenPopupStk, this);
-    }
+    virtual ~APopup();
     APopup(const APopup&) = delete;
     APopup& operator=(const APopup&) = delete;
 
+    // True from Enter until Exit.
     bool IsEnter = false;
 
-    // Opens the popup on top of those already open.
-    void Enter() {
-        IsEnter = true;
-        if (UIManager::Inst) UIManager::Inst->OpenPopupStk.push_back(this);
-        if (_display) _display->SetActive(true);
-    }
+    // Opens the popup above every popup already open. Opening a popup that is
+    // already open brings it to the top.
+    void Enter();
+    // Closes the popup; closing a closed popup does nothing.
+    virtual void Exit();
+    // The back key reached this popup (it is on top). By default the popup closes
+    // through Exit alone, so no close button's callback runs; a popup whose caller
+    // waits for an answer gives that answer instead.
+    virtual void OnBackKey() { Exit(); }
 
-    // Closes it; closing a closed popup does nothing. Popups close in the reverse
-    // order of opening, so the top of the stack is popped.
-    virtual void Exit() {
-        if (!IsEnter) return;
-        IsEnter = false;
-        if (UIManager::Inst && !UIManager::Inst->OpenPopupStk.empty())
-            UIManager::Inst->OpenPopupStk.pop_back();
-        if (_display) _display->SetActive(false);
-    }
+    gt::Node* Display() const { return _display; }
+    ePopupScene Scene() const { return _scene; }
 
 protected:
-    gt::Node* _display = nullptr;
+    // `display` is the popup's scene object (null: nothing to show or hide).
+    explicit APopup(gt::Node* display, ePopupScene scene = ePopupScene::Main);
+
+private:
+    gt::Node* _display;
+    ePopupScene _scene;
 };

@@ -11,13 +11,16 @@ AdsManager::AdsManager(IAdNetwork& network, MainThreadPost post, std::function<i
     : _network(network), _post(std::move(post)), _randomRange(std::move(randomRange)),
       _settings(std::move(settings)), _buildType(buildType),
       _interstitalShowCounter(_settings.interstitialShowPercent) {
+    if (!Inst) Inst = this;
     Init(true);
 }
 
 AdsManager::AdsManager(IAdNetwork& network, MainThreadPost post, std::function<int(int, int)> randomRange)
     : AdsManager(network, std::move(post), std::move(randomRange), Settings{}, Config::CurrentBuildType) {}
 
-AdsManager::~AdsManager() = default;
+AdsManager::~AdsManager() {
+    if (Inst == this) Inst = nullptr;
+}
 
 void AdsManager::Init(bool isPersonalAD) {
     _network.Initialize([this, alive = _life.Watcher(), post = _post] {

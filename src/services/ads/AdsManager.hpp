@@ -10,8 +10,11 @@
 // the reward callback runs on the main thread too.
 //
 // Lifetime: main thread only. The network and the dispatcher must outlive the
-// manager; events that reach the main thread after it is gone are dropped.
+// manager; events that reach the main thread after it is gone are dropped. The
+// first manager of a world becomes Inst until it is destroyed (optional: every
+// caller checks it).
 #pragma once
+#include "platform/World.hpp"
 #include "player/Config.hpp"
 #include "services/MainThread.hpp"
 #include "services/ads/AdNetwork.hpp"
@@ -42,6 +45,8 @@ public:
     ~AdsManager();
     AdsManager(const AdsManager&) = delete;
     AdsManager& operator=(const AdsManager&) = delete;
+
+    static inline gt::WorldSlot<AdsManager> Inst;
 
     // Starts the network; the ads are created once it has started.
     void Init(bool isPersonalAD);

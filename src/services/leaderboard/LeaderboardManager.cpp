@@ -22,11 +22,16 @@ const std::string kNoName;
 LeaderboardManager::LeaderboardManager(IGameServices& services, std::function<std::int32_t()> currentScore,
                                        eBuildType buildType)
     : _services(services), _currentScore(std::move(currentScore)), _buildType(buildType) {
+    if (!Inst) Inst = this;
     if (_buildType == eBuildType::Release) {
         _leaderBoardNames[eLeaderBoard::BlitzMode] = LeaderboardIds::leaderboard_blitz_mode;
         _leaderBoardNames[eLeaderBoard::EndlessMode] = LeaderboardIds::leaderboard_endless_mode;
     }
     Login();
+}
+
+LeaderboardManager::~LeaderboardManager() {
+    if (Inst == this) Inst = nullptr;
 }
 
 const std::string& LeaderboardManager::BoardName(eLeaderBoard board) const {

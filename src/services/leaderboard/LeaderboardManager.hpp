@@ -5,8 +5,10 @@
 // and its board names stay empty.
 //
 // Lifetime: main thread only. The game services must outlive the manager;
-// callbacks that arrive after the manager is gone are dropped.
+// callbacks that arrive after the manager is gone are dropped. The first manager
+// of a world becomes Inst until it is destroyed (optional: every caller checks it).
 #pragma once
+#include "platform/World.hpp"
 #include "player/Config.hpp"
 #include "services/MainThread.hpp"
 #include "services/leaderboard/GameServices.hpp"
@@ -29,8 +31,11 @@ public:
     // Starting fills the board names (release builds) and signs in.
     LeaderboardManager(IGameServices& services, std::function<std::int32_t()> currentScore,
                        eBuildType buildType = Config::CurrentBuildType);
+    ~LeaderboardManager();
     LeaderboardManager(const LeaderboardManager&) = delete;
     LeaderboardManager& operator=(const LeaderboardManager&) = delete;
+
+    static inline gt::WorldSlot<LeaderboardManager> Inst;
 
     // Board identifiers by board; filled in release builds only.
     std::map<eLeaderBoard, std::string> _leaderBoardNames;

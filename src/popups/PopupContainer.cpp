@@ -1,0 +1,109 @@
+// The popups of the main scene, their wiring, and the flows that spend an
+// advertisement or a life.
+#include "popups/PopupContainer.hpp"
+
+#include "board/GameManager.hpp"
+#include "platform/Scene.hpp"
+#include "platform/World.hpp"
+#include "player/UIManager.hpp"
+#include "popups/PopupCallbacks.hpp"
+#include "services/ads/AdsManager.hpp"
+
+PopupContainer::PopupContainer(gt::Node* canvas, PopupServices services)
+    : _services(std::move(services)), _rankHistory(_services.data) {
+    _root = canvas->CreateChild("Popups");
+    gt::Node* ranking = _root->CreateChild("RankingPopup");
+    _rankingPopup =
+        std::make_unique<::RankingPopup>(ranking, ranking->CreateChild("Rows"), _services, _rankHistory);
+    _resultPopup = std::make_unique<::ResultPopup>(_root->CreateChild("ResultPopup"), _services,
+                                                   *_rankingPopup, _rankHistory);
+    _rewardPopup = std::make_unique<::RewardPopup>(_root->CreateChild("RewardPopup"));
+    _getRewardPopup = std::make_unique<::GetRewardPopup>(_root->CreateChild("GetRewardPopup"));
+    _checkPopup = std::make_unique<::CheckPopup>(_root->CreateChild("CheckPopup"));
+    _askUseBoosterPopup = std::make_unique<::AskUseBoosterPopup>(_root->CreateChild("AskUseBoosterPopup"));
+    _pausePopup = std::make_unique<::PausePopup>(_root->CreateChild("PausePopup"));
+}
+
+PopupContainer::~PopupContainer() = default;
+
+void PopupContainer::Init() {
+    _resultPopup->Init([this] { ClickResultPopupRetryBtn(); },
+                       [] {
+                           if (UIManager::Inst) UIManager::Inst->GameExit();
+                       });
+    _rewardPopup->Init();
+    _getRewardPopup->Init();
+    _checkPopup->Init();
+    _askUseBoosterPopup->Init();
+    _rankingPopup->Init();
+    _pausePopup->Init();
+}
+
+void PopupContainer::SetActiveRankingBtn(bool isActive) {
+    _resultPopup->RankingPopupBtn().SetInteractable(isActive);
+}
+
+void PopupContainer::CloseAll() {
+    _boosterOffer = BoosterOffer::None;
+    _boosterEvent = nullptr;
+    APopup* const all[] = {_pausePopup.get(),     _askUseBoosterPopup.get(), _checkPopup.get(),
+                           _getRewardPopup.get(), _rewardPopup.get(),        _rankingPopup.get(),
+                           _resultPopup.get()};
+    if (UIManager::Inst) {
+        // The stack's order first, so the latest closes first.
+        std::vector<APopup*>& stack = UIManager::Inst->OpenPopupStk;
+        while (!stack.empty()) {
+            APopup* top = stack.back();
+            top->Exit();
+            if (!stack.empty() && stack.back() == top) stack.pop_back(); // not one of ours
+        }
+    }
+    for (APopup* popup : all)
+        popup->Exit();
+}
+
+// ---- retry ----
+
+void PopupContainer::ClickResultPopupRetryBtn() {
+    // A new game of the mode just played, once this frame is over. (The life a
+    // retry needs, and the offer of one without it, come with the lobby.)
+    gt::World::Current().Defer([] {
+        if (GameManager::Inst) GameManager::Inst->GameExit();
+    });
+    if (UIManager::Inst) UIManager::Inst->GameStart(false);
+}
+
+// ---- the bomb offer ----
+
+void PopupContainer::ClickAddBoosterBtn(BoosterEvent _event) {
+    _boosterEvent = std::move(_event);
+    _boosterOffer = BoosterOffer::Offered;
+    _rewardPopup->Enter(eRewardType::BoosterBomb, 1,
+                        [this](bool isSuccess, bool isShowAD) { OnBoosterOffer(isSuccess, isShowAD); });
+}
+
+void PopupContainer::OnBoosterOffer(bool isSuccess, bool isShowAD) {
+    if (_boosterOffer != BoosterOffer::Offered) return;
+    if (isShowAD) {
+        // Not ready yet, the ad shows nothing and the offer stays open to try again.
+        if (_services.ads)
+            _services.ads->ShowRewardedAD(eRewardedAdType::BoosterBomb, [this] { OnBoosterAdRewarded(); });
+        return;
+    }
+    if (!isSuccess) AnswerBooster(false);
+}
+
+void PopupContainer::OnBoosterAdRewarded() {
+    // The reward may be reported from another thread: the popups change on the main one.
+    _services.Post([this, alive = _life.Watcher()] {
+        if (!alive || _boosterOffer != BoosterOffer::Offered) return;
+        _boosterOffer = BoosterOffer::Granting;
+        _rewardPopup->Exit();
+        _getRewardPopup->Enter(eRewardType::BoosterBomb, 1, [this] { AnswerBooster(true); });
+    });
+}
+
+void PopupContainer::AnswerBooster(bool isGet) {
+    _boosterOffer = BoosterOffer::None;
+    popup::InvokeOnce(_boosterEvent, isGet);
+}

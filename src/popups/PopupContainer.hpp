@@ -1,0 +1,88 @@
+// The main scene's popups, made once under one parent and all closed, and the
+// flows that spend advertisements and lives from the result popup and the game:
+// retrying a game, and getting a bomb booster for an Endless game.
+// Reached as UIManager::Inst->Popup(); the UI manager calls Init once.
+//
+// Lifetime: builds its objects under `canvas` (which owns them) and owns the
+// popup components; the services must outlive it. Destroy it before the canvas.
+#pragma once
+#include "popups/AskUseBoosterPopup.hpp"
+#include "popups/CheckPopup.hpp"
+#include "popups/GetRewardPopup.hpp"
+#include "popups/PausePopup.hpp"
+#include "popups/PopupServices.hpp"
+#include "popups/RankHistory.hpp"
+#include "popups/RankingPopup.hpp"
+#include "popups/ResultPopup.hpp"
+#include "popups/RewardPopup.hpp"
+#include "services/MainThread.hpp"
+
+#include <functional>
+#include <memory>
+
+namespace gt {
+class Node;
+}
+
+class PopupContainer {
+public:
+    // Tells the caller whether the booster was granted.
+    using BoosterEvent = std::function<void(bool isGet)>;
+
+    PopupContainer(gt::Node* canvas, PopupServices services);
+    ~PopupContainer();
+    PopupContainer(const PopupContainer&) = delete;
+    PopupContainer& operator=(const PopupContainer&) = delete;
+
+    // Wires every popup's buttons (once, when the scene starts).
+    void Init();
+
+    ::ResultPopup& ResultPopup() const { return *_resultPopup; }
+    ::RewardPopup& RewardPopup() const { return *_rewardPopup; }
+    ::GetRewardPopup& GetRewardPopup() const { return *_getRewardPopup; }
+    ::RankingPopup& RankingPopup() const { return *_rankingPopup; }
+    ::CheckPopup& CheckPopup() const { return *_checkPopup; }
+    ::AskUseBoosterPopup& AskUseBoosterPopup() const { return *_askUseBoosterPopup; }
+    ::PausePopup& PausePopup() const { return *_pausePopup; }
+    // The settings and shop popups join with the lobby.
+
+    // The Endless game's bomb offer, when the player agreed to use a bomb but has
+    // none: a rewarded advertisement grants one. `_event` hears once whether it was
+    // granted (declining the offer, by button or back key, answers false).
+    void ClickAddBoosterBtn(BoosterEvent _event);
+    // The result popup's retry (it has closed itself): a new game of the same mode.
+    void ClickResultPopupRetryBtn();
+
+    // Closes every open popup, the latest first, without running any of their
+    // callbacks (a game is starting or has been left: nothing of the old one may
+    // stay open and keep the new board blocked). An offer in progress is dropped.
+    void CloseAll();
+
+    // The result popup's ranking button follows the player's sign-in.
+    void SetActiveRankingBtn(bool isActive);
+
+    gt::Node* Root() const { return _root; }
+    const PopupServices& Services() const { return _services; }
+
+private:
+    void OnBoosterOffer(bool isSuccess, bool isShowAD);
+    void OnBoosterAdRewarded();
+    void AnswerBooster(bool isGet);
+
+    PopupServices _services;
+    gt::Node* _root = nullptr;
+    RankHistory _rankHistory;
+    std::unique_ptr<::RankingPopup> _rankingPopup;
+    std::unique_ptr<::ResultPopup> _resultPopup;
+    std::unique_ptr<::RewardPopup> _rewardPopup;
+    std::unique_ptr<::GetRewardPopup> _getRewardPopup;
+    std::unique_ptr<::CheckPopup> _checkPopup;
+    std::unique_ptr<::AskUseBoosterPopup> _askUseBoosterPopup;
+    std::unique_ptr<::PausePopup> _pausePopup;
+
+    // The bomb offer in progress: its caller, and whether the reward was earned.
+    enum class BoosterOffer { None, Offered, Granting };
+    BoosterOffer _boosterOffer = BoosterOffer::None;
+    BoosterEvent _boosterEvent;
+    LifeToken _life;
+};
