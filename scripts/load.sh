@@ -55,14 +55,21 @@ port_file() { sed -n 's/^gemtide-server listening on http:\/\///p' "$1"; }
 
 run_setup() {
   local servers="$1"
-  local redis_port
-  redis_port=$((20000 + RANDOM % 20000))
-  taskset -c "$redis_cpu" redis-server --port "$redis_port" --bind 127.0.0.1 --save "" --appendonly no \
-    --dir "$work" --daemonize no --loglevel warning > "$work/redis.log" 2>&1 &
-  local redis_pid=$!
-  pids+=("$redis_pid")
-  for _ in $(seq 200); do redis-cli -p "$redis_port" ping >/dev/null 2>&1 && break; sleep 0.05; done
-  redis-cli -p "$redis_port" ping >/dev/null 2>&1 || { echo "load.sh: redis-server did not start" >&2; exit 1; }
+  local redis_port redis_pid="" attempt
+  # A port picked at random may be taken: a Redis that cannot bind exits, and the next port is tried.
+  for attempt in 1 2 3 4 5; do
+    redis_port=$((20000 + RANDOM % 20000))
+    taskset -c "$redis_cpu" redis-server --port "$redis_port" --bind 127.0.0.1 --save "" --appendonly no \
+      --dir "$work" --daemonize no --loglevel warning > "$work/redis.log" 2>&1 &
+    redis_pid=$!
+    pids+=("$redis_pid")
+    for _ in $(seq 200); do
+      redis-cli -p "$redis_port" ping >/dev/null 2>&1 && break 2
+      kill -0 "$redis_pid" 2>/dev/null || break
+      sleep 0.05
+    done
+  done
+  redis-cli -p "$redis_port" ping >/dev/null 2>&1 || { cat "$work/redis.log" >&2; echo "load.sh: redis-server did not start" >&2; exit 1; }
 
   local check=(--unverified)
   [ -n "$verifier" ] && check=(--verifier "$verifier" --verify-workers "$per_server")
