@@ -313,6 +313,29 @@ TEST_F(OnlineServices, ARefusedScoreLeavesTheQueueAndAGameWithoutReplayIsNotSent
     EXPECT_EQ(Report(*services, 80, "no-such-board"), ReportDelivery::Refused);
 }
 
+TEST_F(OnlineServices, OverHttpsTheServersCertificateIsChecked) {
+    TempDir dir;
+    const std::string key = dir.Path() + "/key.pem", cert = dir.Path() + "/cert.pem";
+    const std::string make = "openssl req -x509 -newkey rsa:2048 -nodes -days 1 -subj /CN=127.0.0.1 -addext "
+                             "subjectAltName=IP:127.0.0.1 -keyout " +
+                             key + " -out " + cert + " 2>/dev/null";
+    ASSERT_EQ(std::system(make.c_str()), 0);
+    Deployment d(Topology::Single, {"--unverified", "--tls-cert", cert, "--tls-key", key});
+    const std::string url = "https://127.0.0.1:" + std::to_string(d.Server(0).Port());
+
+    auto untrusting = Open(url); // the system's authorities do not know this certificate
+    EXPECT_FALSE(SignIn(*untrusting));
+    untrusting.reset();
+
+    OnlineGameServices::Settings s;
+    s.address = url;
+    s.dataFolder = data.Path();
+    s.caFile = cert;
+    auto services = OnlineGameServices::Create(s, main.Poster(), [] { return std::string("a game"); });
+    ASSERT_TRUE(SignIn(*services));
+    EXPECT_EQ(Report(*services, 5, LeaderboardIds::leaderboard_blitz_mode), ReportDelivery::Stored);
+}
+
 TEST_F(OnlineServices, TheSettingSelectsTheBackend) {
     gt::MemoryPrefs identity;
     GameServicesSetup setup;
