@@ -75,6 +75,7 @@ Assembly::Assembly(Config config) : _config(std::move(config)) {
     const MainThreadPost post = [world](std::function<void()> action) { world->Post(std::move(action)); };
     LocalServices::Settings services;
     services.folder = _config.prefsFolder;
+    if (const char* server = std::getenv("GEMTIDE_LEADERBOARD_SERVER")) services.leaderboardServer = server;
     _services = std::make_unique<LocalServices>(services, post);
     _leaderboards = std::make_unique<LeaderboardManager>(_services->GameServices(),
                                                          [] { return Data::Inst ? Data::Inst->Score() : 0; });

@@ -1,6 +1,8 @@
 // Where each local service keeps its files.
 #include "services/LocalServices.hpp"
 
+#include "services/leaderboard/GameServicesChoice.hpp"
+
 #include <filesystem>
 
 LocalServices::LocalServices(Settings settings, MainThreadPost post) : _panel(settings.adPanel) {
@@ -13,9 +15,16 @@ LocalServices::LocalServices(Settings settings, MainThreadPost post) : _panel(se
     else
         _identity = std::make_unique<gt::MemoryPrefs>();
     // SQLite keeps a database named ":memory:" in memory only.
-    LocalGameServices::Settings boards;
-    boards.databasePath = onDisk ? file(LeaderboardFile) : ":memory:";
-    _gameServices = std::make_unique<LocalGameServices>(boards, *_identity, post);
+    GameServicesSetup boards;
+    boards.identity = _identity.get();
+    boards.local.databasePath = onDisk ? file(LeaderboardFile) : ":memory:";
+    // Online boards keep their queue and the player's secret in files: only with a folder.
+    boards.online.dataFolder = settings.folder;
+    boards.addressOverride = onDisk ? settings.leaderboardServer : std::string();
+    boards.onlineAllowed = onDisk;
+    boards.post = post;
+    boards.replayOfGame = settings.replayOfGame;
+    _gameServices = MakeGameServices(std::move(boards));
 
     SandboxStore::Settings store;
     store.filePath = onDisk ? file(StoreFile) : std::string();

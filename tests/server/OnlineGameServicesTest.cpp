@@ -349,6 +349,10 @@ TEST_F(OnlineServices, TheSettingSelectsTheBackend) {
     identity.SetString(kLeaderboardServerKey, "ftp://example");
     EXPECT_TRUE(dynamic_cast<LocalGameServices*>(MakeGameServices(setup).get()))
         << "a bad address keeps local boards";
+    setup.addressOverride = "http://127.0.0.1:1"; // GEMTIDE_LEADERBOARD_SERVER, for this run
+    EXPECT_TRUE(dynamic_cast<OnlineGameServices*>(MakeGameServices(setup).get()));
+    setup.onlineAllowed = false; // a run without a data folder (headless, tests)
+    EXPECT_TRUE(dynamic_cast<LocalGameServices*>(MakeGameServices(setup).get()));
 }
 
 } // namespace

@@ -29,7 +29,7 @@ struct GameRun {
         : prefs(folder.empty() ? std::unique_ptr<gt::IPrefs>(std::make_unique<gt::MemoryPrefs>())
                                : std::make_unique<gt::FilePrefs>(folder, "prefs.json")),
           data(std::make_unique<Data>(*prefs)),
-          services({folder, "GB", {}, {0.0, 1.0, 1, {}}}, queue.Poster()) {
+          services({folder, "GB", {}, {0.0, 1.0, 1, {}}, {}, {}}, queue.Poster()) {
         data->LoadGameData();
         ledger = std::make_unique<PurchaseLedger>(*prefs, *data);
         iap = std::make_unique<IAPManager>(services.Store(), *ledger);

@@ -18,6 +18,8 @@ inline constexpr std::string_view kLeaderboardServerKey = "leaderboardServer";
 
 struct GameServicesSetup {
     gt::IPrefs* identity = nullptr; // the layer's own store: the local identity and the setting
+    std::string addressOverride;    // a server for this run only, over the stored setting
+    bool onlineAllowed = true;      // false: local boards whatever the setting (no data folder)
     LocalGameServices::Settings local;
     OnlineGameServices::Settings online; // its address comes from the setting
     MainThreadPost post;
