@@ -48,4 +48,10 @@ void OverlayClient::DrawAll() {
         if (c[i]->overlayEnabled) c[i]->OnGUI();
 }
 
+bool OverlayClient::AnyEnabled() {
+    for (const OverlayClient* c : World::Current().overlayClients)
+        if (c->overlayEnabled) return true;
+    return false;
+}
+
 } // namespace gt

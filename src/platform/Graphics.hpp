@@ -62,6 +62,7 @@ public:
 
     // Renderer side: calls every enabled client of the current world in creation order.
     static void DrawAll();
+    static bool AnyEnabled();
 
 private:
     World* _world;

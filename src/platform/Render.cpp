@@ -3,6 +3,7 @@
 // rasters, text from glyphs rendered once per size.
 #include "platform/Render.hpp"
 
+#include "platform/DirtyRegions.hpp"
 #include "platform/GlyphText.hpp"
 #include "platform/Graphics.hpp"
 #include "platform/Image.hpp"
@@ -20,6 +21,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <fstream>
 #include <functional>
 #include <numbers>
@@ -62,7 +64,32 @@ struct DrawItem {
     bool mirrored = false;
     bool exact = false;  // the texture is pixelW x pixelH: copied 1:1
     bool opaque = false; // every pixel of the texture is opaque
+    // Texts, once resolved: the fill's and the rim's boxes and the size of the glyphs.
+    int textPixels = 0;
+    PixelRect fillBox, rimBox;
+    Vector2 pivot{};
+    bool visible = false; // has something to draw
+    PixelRect covers;     // every pixel it may touch
 };
+
+// The rectangle a w x h box centred on (cx, cy) covers once turned by `angle` degrees about
+// (px, py), with a pixel to spare for the smoothing of the edges.
+PixelRect TurnedCover(float left, float top, float w, float h, float angle, Vector2 pivot) {
+    const float rad = angle * std::numbers::pi_v<float> / 180.0f;
+    const float c = std::cos(rad), s = std::sin(rad);
+    float minX = 1e9f, minY = 1e9f, maxX = -1e9f, maxY = -1e9f;
+    for (const auto& [x, y] : {std::pair{left, top}, std::pair{left + w, top}, std::pair{left, top + h},
+                              std::pair{left + w, top + h}}) {
+        const float dx = x - pivot.x, dy = y - pivot.y;
+        const float rx = pivot.x + dx * c - dy * s, ry = pivot.y + dx * s + dy * c;
+        minX = std::min(minX, rx);
+        maxX = std::max(maxX, rx);
+        minY = std::min(minY, ry);
+        maxY = std::max(maxY, ry);
+    }
+    const int l = static_cast<int>(std::floor(minX)) - 2, t = static_cast<int>(std::floor(minY)) - 2;
+    return {l, t, static_cast<int>(std::ceil(maxX)) + 2 - l, static_cast<int>(std::ceil(maxY)) + 2 - t};
+}
 
 } // namespace
 
@@ -79,6 +106,43 @@ struct Renderer::Impl {
     std::uint64_t frame = 0;
     Stats stats;
     Stats building;
+    // Retained drawing: only what changed is drawn again, over the last picture, which is the
+    // target itself on the software renderer and a canvas texture elsewhere.
+    bool retained = false;
+    bool software = false;
+    bool redrawAll = true;
+    int lastWidth = 0, lastHeight = 0;
+    SDL_Texture* canvas = nullptr;
+    DirtyRegions dirty;
+
+    void Clear(const PixelRect* area) {
+        SDL_SetRenderDrawColor(r, ToByte(clear.r), ToByte(clear.g), ToByte(clear.b), 255);
+        if (!area) {
+            SDL_RenderClear(r);
+            return;
+        }
+        const SDL_Rect a{area->x, area->y, area->w, area->h};
+        SDL_SetRenderDrawBlendMode(r, SDL_BLENDMODE_NONE);
+        SDL_RenderFillRect(r, &a);
+        SDL_SetRenderDrawBlendMode(r, SDL_BLENDMODE_BLEND);
+    }
+
+    // The canvas texture the picture is kept in (renderers other than the software one).
+    bool UseCanvas(int w, int h) {
+        if (software) return true;
+        int cw = 0, ch = 0;
+        if (canvas && (SDL_QueryTexture(canvas, nullptr, nullptr, &cw, &ch) != 0 || cw != w || ch != h)) {
+            SDL_DestroyTexture(canvas);
+            canvas = nullptr;
+        }
+        if (!canvas) {
+            canvas = SDL_CreateTexture(r, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET, w, h);
+            if (!canvas) return false;
+            SDL_SetTextureBlendMode(canvas, SDL_BLENDMODE_NONE);
+            redrawAll = true;
+        }
+        return SDL_SetRenderTarget(r, canvas) == 0;
+    }
 
     int Register(SDL_Texture* t) {
         if (!freeIds.empty()) {
@@ -125,16 +189,25 @@ struct Renderer::Impl {
         return FromSurface(s, what);
     }
 
+    DrawItem Item(const Node& n, const Affine& m, int order, std::uint8_t space, ItemKind kind) const {
+        DrawItem it{};
+        it.node = &n;
+        it.m = m;
+        it.seq = static_cast<std::uint32_t>(items.size());
+        it.order = order;
+        it.space = space;
+        it.kind = kind;
+        return it;
+    }
+
     void Collect(const Node& n, const Affine& parent, std::uint8_t space) {
         if (!n.ActiveSelf()) return;
         const Affine m = parent * Affine::Of(n);
         if (n.sprite && n.sprite->enabled && n.sprite->sprite &&
             (n.sprite->sprite->texture >= 0 || n.sprite->sprite->art >= 0) && n.sprite->color.a > 0.0f)
-            items.push_back(DrawItem{&n, m, static_cast<std::uint32_t>(items.size()), n.sprite->sortingOrder,
-                                     space, ItemKind::Sprite});
+            items.push_back(Item(n, m, n.sprite->sortingOrder, space, ItemKind::Sprite));
         if (n.text && !n.text->text.empty() && n.text->color.a > 0.0f)
-            items.push_back(DrawItem{&n, m, static_cast<std::uint32_t>(items.size()), n.text->sortingOrder,
-                                     space, ItemKind::Text});
+            items.push_back(Item(n, m, n.text->sortingOrder, space, ItemKind::Text));
         for (const auto& c : n.Children())
             Collect(*c, m, space);
     }
@@ -228,6 +301,46 @@ struct Renderer::Impl {
             it.exact = false;
             it.opaque = false;
         }
+        it.visible = it.texture && it.w > 0.0f && it.h > 0.0f;
+        if (it.angle == 0.0f && !it.mirrored)
+            it.covers = {it.left, it.top, it.pixelW, it.pixelH};
+        else
+            it.covers =
+                TurnedCover(it.cx - it.w * 0.5f, it.cy - it.h * 0.5f, it.w, it.h, it.angle, {it.cx, it.cy});
+    }
+
+    // How a resolved item is drawn, for telling frames apart.
+    static std::uint64_t Signature(const DrawItem& it) {
+        std::uint64_t h = Mix(reinterpret_cast<std::uintptr_t>(it.node), static_cast<std::uint64_t>(it.kind));
+        h = Mix(h, (static_cast<std::uint64_t>(it.space) << 32) ^ static_cast<std::uint32_t>(it.order));
+        h = Mix(h, (static_cast<std::uint64_t>(static_cast<std::uint32_t>(it.covers.x)) << 32) ^
+                       static_cast<std::uint32_t>(it.covers.y));
+        h = Mix(h, (static_cast<std::uint64_t>(static_cast<std::uint32_t>(it.covers.w)) << 32) ^
+                       static_cast<std::uint32_t>(it.covers.h));
+        std::uint32_t angleBits;
+        std::memcpy(&angleBits, &it.angle, 4);
+        h = Mix(h, angleBits ^ (it.mirrored ? 1ull << 40 : 0));
+        if (it.kind == ItemKind::Sprite) {
+            const Color& c = it.node->sprite->color;
+            h = Mix(h, reinterpret_cast<std::uintptr_t>(it.texture));
+            h = Mix(h, (static_cast<std::uint64_t>(ToByte(c.r)) << 24) | (ToByte(c.g) << 16) |
+                           (ToByte(c.b) << 8) | ToByte(c.a) | (it.exact ? 1ull << 32 : 0));
+            std::uint32_t cx, cy;
+            std::memcpy(&cx, &it.cx, 4);
+            std::memcpy(&cy, &it.cy, 4);
+            if (!it.exact) h = Mix(h, (static_cast<std::uint64_t>(cx) << 32) | cy);
+        } else {
+            const TextRenderer& tr = *it.node->text;
+            const Color& c = tr.color;
+            h = Mix(h, std::hash<std::string_view>{}(tr.text));
+            h = Mix(h, (static_cast<std::uint64_t>(ToByte(c.r)) << 24) | (ToByte(c.g) << 16) |
+                           (ToByte(c.b) << 8) | ToByte(c.a) |
+                           (static_cast<std::uint64_t>(it.textPixels) << 32) | (tr.bold ? 1ull << 60 : 0) |
+                           (tr.outline ? 1ull << 61 : 0));
+            h = Mix(h, (static_cast<std::uint64_t>(static_cast<std::uint32_t>(it.fillBox.x)) << 32) ^
+                           static_cast<std::uint32_t>(it.fillBox.y));
+        }
+        return h;
     }
 
     void DrawSprite(const DrawItem& it) {
@@ -264,43 +377,62 @@ struct Renderer::Impl {
         ++building.sprites;
     }
 
-    void DrawText(std::string_view text, float ox, float oy, float scaleY, float dirX, float dirY,
-                  float angle, float fontUnits, const Color& color, TextAlign align, bool bold,
-                  bool outline) {
+    // Where a text goes: the boxes of its fill and (when outlined) its rim, centred on the same
+    // point, for glyphs at exactly the shown size. False when there is nothing to draw.
+    bool LayOutText(std::string_view text, float ox, float oy, float scaleY, float dirX, float dirY,
+                    float angle, float fontUnits, TextAlign align, bool bold, bool outline, DrawItem& out) {
         const float px = fontUnits * scaleY;
-        if (px < 1.0f || !glyphs) return;
-        // Glyphs at exactly the shown size, so the text is copied 1:1.
-        const GlyphText::Style fill{static_cast<int>(std::lround(px)), bold, false};
+        if (px < 1.0f || !glyphs) return false;
+        out.textPixels = static_cast<int>(std::lround(px));
         int w = 0, h = 0;
-        if (!glyphs->Measure(text, fill, &w, &h)) return;
+        if (!glyphs->Measure(text, {out.textPixels, bold, false}, &w, &h)) return false;
         float shift = 0.0f; // from the anchor to the text's centre along its baseline
         if (align == TextAlign::Left) shift = static_cast<float>(w) * 0.5f;
         if (align == TextAlign::Right) shift = -static_cast<float>(w) * 0.5f;
-        const Vector2 centre{ox + dirX * shift, oy + dirY * shift};
-        const auto corner = [&](int bw, int bh, int* x, int* y) {
-            *x = static_cast<int>(std::lround(centre.x - static_cast<float>(bw) * 0.5f));
-            *y = static_cast<int>(std::lround(centre.y - static_cast<float>(bh) * 0.5f));
+        out.pivot = {ox + dirX * shift, oy + dirY * shift};
+        const auto box = [&](int bw, int bh) {
+            return PixelRect{static_cast<int>(std::lround(out.pivot.x - static_cast<float>(bw) * 0.5f)),
+                             static_cast<int>(std::lround(out.pivot.y - static_cast<float>(bh) * 0.5f)), bw,
+                             bh};
         };
-        if (outline) {
-            // The dark rim: the same text stroked, centred on the same point, under the fill.
-            const GlyphText::Style rim{fill.pixels, bold, true};
-            int ow = 0, oh = 0, x = 0, y = 0;
-            if (glyphs->Measure(text, rim, &ow, &oh)) {
-                corner(ow, oh, &x, &y);
-                glyphs->Draw(text, rim, x, y, Color{0, 0, 0, color.a * 0.85f}, angle, centre);
-            }
-        }
-        int x = 0, y = 0;
-        corner(w, h, &x, &y);
-        glyphs->Draw(text, fill, x, y, color, angle, centre);
+        out.fillBox = box(w, h);
+        out.rimBox = {};
+        if (outline && glyphs->Measure(text, {out.textPixels, bold, true}, &w, &h)) out.rimBox = box(w, h);
+        out.angle = angle;
+        const PixelRect all = out.fillBox.Union(out.rimBox);
+        out.covers = angle == 0.0f ? all
+                                   : TurnedCover(static_cast<float>(all.x), static_cast<float>(all.y),
+                                                 static_cast<float>(all.w), static_cast<float>(all.h), angle,
+                                                 out.pivot);
+        return true;
+    }
+
+    void DrawLaidOutText(std::string_view text, const DrawItem& t, const Color& color, bool bold) {
+        if (!t.rimBox.Empty())
+            glyphs->Draw(text, {t.textPixels, bold, true}, t.rimBox.x, t.rimBox.y,
+                         Color{0, 0, 0, color.a * 0.85f}, t.angle, t.pivot);
+        glyphs->Draw(text, {t.textPixels, bold, false}, t.fillBox.x, t.fillBox.y, color, t.angle, t.pivot);
         ++building.texts;
+    }
+
+    void ResolveText(DrawItem& it) {
+        const TextRenderer& tr = *it.node->text;
+        const Placement p = Place(it.m, it.space);
+        it.visible = LayOutText(tr.text, p.ox, p.oy, p.sy, p.dirX, p.dirY, p.angle, tr.fontSize, tr.align,
+                                tr.bold, tr.outline, it);
     }
 
     void DrawSceneText(const DrawItem& it) {
         const TextRenderer& tr = *it.node->text;
-        const Placement p = Place(it.m, it.space);
-        DrawText(tr.text, p.ox, p.oy, p.sy, p.dirX, p.dirY, p.angle, tr.fontSize, tr.color, tr.align, tr.bold,
-                 tr.outline);
+        DrawLaidOutText(tr.text, it, tr.color, tr.bold);
+    }
+
+    void Draw(const DrawItem& it) {
+        if (!it.visible) return;
+        if (it.kind == ItemKind::Sprite)
+            DrawSprite(it);
+        else
+            DrawSceneText(it);
     }
 };
 
@@ -329,6 +461,8 @@ Renderer::Renderer(SDL_Renderer* target, Options options) : _impl(std::make_uniq
                                                    std::move(cache), std::clamp(cores - 1, 1, 6), software);
     if (software) _impl->scaler = std::make_unique<SoftScaler>(target);
     _impl->rasters->SetBudget(options.artBudgetBytes);
+    _impl->retained = options.retained;
+    _impl->software = software;
     _impl->items.reserve(4096);
     _impl->textures.reserve(256);
     _impl->ttfReady = TTF_Init() == 0;
@@ -341,6 +475,7 @@ Renderer::Renderer(SDL_Renderer* target, Options options) : _impl(std::make_uniq
 }
 
 Renderer::~Renderer() {
+    if (_impl->canvas) SDL_DestroyTexture(_impl->canvas);
     _impl->scaler.reset();
     _impl->rasters.reset();
     _impl->glyphs.reset();
@@ -358,13 +493,10 @@ void Renderer::SetClearColor(Color c) {
     _impl->clear = c;
 }
 
-void Renderer::DrawFrame(const Node* worldRoot, const Node* canvasRoot) {
+bool Renderer::DrawFrame(const Node* worldRoot, const Node* canvasRoot) {
     Impl& im = *_impl;
     ++im.frame;
     im.building = {};
-    SDL_SetRenderDrawColor(im.r, ToByte(im.clear.r), ToByte(im.clear.g), ToByte(im.clear.b), 255);
-    SDL_RenderClear(im.r);
-
     im.glyphs->BeginFrame(im.frame);
     im.glyphs->rendered = 0;
     im.items.clear();
@@ -379,25 +511,68 @@ void Renderer::DrawFrame(const Node* worldRoot, const Node* canvasRoot) {
         return a.seq < b.seq;
     });
     im.rasters->BeginFrame(im.frame);
-    for (DrawItem& it : im.items)
-        if (it.kind == ItemKind::Sprite) im.ResolveSprite(it);
+    for (DrawItem& it : im.items) {
+        if (it.kind == ItemKind::Sprite)
+            im.ResolveSprite(it);
+        else
+            im.ResolveText(it);
+    }
     if (im.rasters->MustWait()) {
         // Art that has nothing to show yet is made now, all of it at once on the workers.
         im.rasters->Wait();
         for (DrawItem& it : im.items)
             if (it.kind == ItemKind::Sprite && !it.exact) im.ResolveSprite(it);
     }
-    for (const DrawItem& it : im.items) {
-        if (it.kind == ItemKind::Sprite)
-            im.DrawSprite(it);
-        else
-            im.DrawSceneText(it);
+
+    const int width = Screen::Width(), height = Screen::Height();
+    // Labels of the overlay are drawn as they are asked for, so a frame with any of them is
+    // drawn whole.
+    bool all = !im.retained || im.redrawAll || OverlayClient::AnyEnabled() || width != im.lastWidth ||
+               height != im.lastHeight;
+    const bool onCanvas = im.retained && !im.software;
+    if (onCanvas && !im.UseCanvas(width, height)) {
+        im.retained = false; // no render targets here: every frame is drawn whole
+        all = true;
+    }
+    im.lastWidth = width;
+    im.lastHeight = height;
+    im.redrawAll = false;
+    bool changed = true;
+    if (im.retained) {
+        im.dirty.BeginFrame();
+        for (const DrawItem& it : im.items)
+            if (it.visible) im.dirty.Add(Impl::Signature(it), it.covers);
+        if (all)
+            im.dirty.Accept();
+        else if (!im.dirty.Compare(width, height))
+            all = true;
+    }
+    if (all) {
+        im.Clear(nullptr);
+        for (const DrawItem& it : im.items)
+            im.Draw(it);
+        OverlaySlot() = this;
+        OverlayClient::DrawAll();
+        OverlaySlot() = nullptr;
+    } else {
+        changed = !im.dirty.Rects().empty();
+        for (const PixelRect& area : im.dirty.Rects()) {
+            const SDL_Rect clip{area.x, area.y, area.w, area.h};
+            SDL_RenderSetClipRect(im.r, &clip);
+            im.Clear(&area);
+            for (const DrawItem& it : im.items)
+                if (it.visible && it.covers.Overlaps(area)) im.Draw(it);
+            ++im.building.regions;
+            im.building.regionPixels += static_cast<int>(area.Area());
+        }
+        SDL_RenderSetClipRect(im.r, nullptr);
+    }
+    if (onCanvas) {
+        SDL_SetRenderTarget(im.r, nullptr);
+        if (changed) SDL_RenderCopy(im.r, im.canvas, nullptr, nullptr);
     }
 
-    OverlaySlot() = this;
-    OverlayClient::DrawAll();
-    OverlaySlot() = nullptr;
-
+    im.building.wholeFrame = all;
     im.building.textRasterised = im.glyphs->rendered;
     im.building.cachedTexts = im.glyphs->Glyphs();
     const RasterStore::Stats& rs = im.rasters->GetStats();
@@ -405,6 +580,11 @@ void Renderer::DrawFrame(const Node* worldRoot, const Node* canvasRoot) {
     im.building.artLoaded = rs.loaded;
     im.building.artTextures = rs.textures;
     im.stats = im.building;
+    return changed;
+}
+
+void Renderer::RedrawAll() {
+    _impl->redrawAll = true;
 }
 
 int Renderer::LoadSvgFile(const std::string& path, int pixelWidth, int pixelHeight) {
@@ -456,8 +636,10 @@ void Renderer::DrawLabel(float x, float y, float w, float h, std::string_view te
     float ax = x;
     if (align == TextAlign::Center) ax = x + w * 0.5f;
     if (align == TextAlign::Right) ax = x + w;
-    _impl->DrawText(text, ax, y + h * 0.5f, 1.0f, 1.0f, 0.0f, 0.0f, static_cast<float>(fontPixels), color,
-                    align, false, false);
+    DrawItem label{};
+    if (_impl->LayOutText(text, ax, y + h * 0.5f, 1.0f, 1.0f, 0.0f, 0.0f, static_cast<float>(fontPixels),
+                          align, false, false, label))
+        _impl->DrawLaidOutText(text, label, color, false);
 }
 
 void Renderer::PrefetchArt(int art, int width, int height) {

@@ -37,6 +37,9 @@ public:
         // Art textures held at most (the least recently drawn go first; they come back from the
         // disk cache).
         std::uint64_t artBudgetBytes = 24ull << 20;
+        // Draw only what changed since the last frame, over the picture kept from it (the
+        // window; off-screen frames are drawn whole).
+        bool retained = false;
     };
 
     explicit Renderer(SDL_Renderer* target);
@@ -52,7 +55,11 @@ public:
     // One frame into the target: clear, the world objects through the main camera,
     // the canvas objects scaled from reference units, then the overlay clients.
     // Both roots may be null. Does not present. Uses gt::Screen as the output size.
-    void DrawFrame(const Node* worldRoot, const Node* canvasRoot);
+    // Retained: only the rectangles where something changed are drawn again; returns
+    // false when nothing did (the frame need not be presented). Otherwise true.
+    bool DrawFrame(const Node* worldRoot, const Node* canvasRoot);
+    // The next frame is drawn whole (the window was uncovered, the device reset).
+    void RedrawAll();
 
     // Textures (ids index this renderer's table; -1 means none).
     int LoadSvgFile(const std::string& path, int pixelWidth, int pixelHeight);
@@ -80,6 +87,9 @@ public:
         int artMade = 0;        // art rasters made from their SVG so far
         int artLoaded = 0;      // art rasters read from the disk cache so far
         int artTextures = 0;    // art textures held now
+        bool wholeFrame = true; // the last frame was drawn whole
+        int regions = 0;        // ...or in this many changed rectangles
+        int regionPixels = 0;   // ...of this many pixels
     };
     const Stats& LastFrameStats() const;
 

@@ -1,0 +1,195 @@
+// Drawing only what changed gives, frame after frame, exactly the picture of drawing everything:
+// two renderers draw the same changing scene, one retained and one whole, and every pixel is
+// compared. A frame where nothing changed draws nothing and needs no present; a small change
+// redraws a small part of the screen.
+#include "platform/Art.hpp"
+#include "platform/Input.hpp"
+#include "platform/Render.hpp"
+
+#include <SDL.h>
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace gt;
+
+constexpr const char* kBadge =
+    R"(<svg xmlns="http://www.w3.org/2000/svg" width="32" height="32" viewBox="0 0 32 32">
+  <circle cx="16" cy="16" r="14" fill="#e04030"/><rect x="9" y="9" width="14" height="14" fill="#30c0f0"
+  fill-opacity="0.7"/></svg>)";
+constexpr const char* kWall =
+    R"(<svg xmlns="http://www.w3.org/2000/svg" width="16" height="16" viewBox="0 0 16 16">
+  <rect width="16" height="16" fill="#405070"/><rect x="2" y="2" width="12" height="12" fill="#8090b0"/></svg>)";
+
+struct Target {
+    SDL_Surface* surface = nullptr;
+    SDL_Renderer* sdl = nullptr;
+    std::unique_ptr<Renderer> renderer;
+    Target(bool retained, const std::string& cache) {
+        surface = SDL_CreateRGBSurfaceWithFormat(0, 160, 120, 32, SDL_PIXELFORMAT_RGBA32);
+        sdl = SDL_CreateSoftwareRenderer(surface);
+        Renderer::Options o;
+        o.artTiming = Renderer::Options::ArtTiming::Immediate;
+        o.rasterCacheFolder = cache;
+        o.retained = retained;
+        renderer = std::make_unique<Renderer>(sdl, o);
+        renderer->SetClearColor({0.1f, 0.1f, 0.2f, 1});
+    }
+    ~Target() {
+        renderer.reset();
+        SDL_DestroyRenderer(sdl);
+        SDL_FreeSurface(surface);
+    }
+};
+
+class RetainedDrawTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        dir = fs::temp_directory_path() / (std::string("gemtide-retained-") +
+                                           ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        fs::remove_all(dir);
+        fs::create_directories(dir);
+        savedCamera = Camera::Main();
+        savedScreen = Screen::Get();
+        Screen::Set({160, 120, 1.0f});
+        Camera::Main().position = {0, 0, -10};
+        Camera::Main().orthographicSize = 6; // 10 pixels a unit
+        badge.art = Register("badge.svg", kBadge);
+        wall.art = Register("wall.svg", kWall);
+        canvas.space = Space::Canvas;
+        whole = std::make_unique<Target>(false, (dir / "cache").string());
+        kept = std::make_unique<Target>(true, (dir / "cache").string());
+    }
+    void TearDown() override {
+        kept.reset();
+        whole.reset();
+        Camera::Main() = savedCamera;
+        Screen::Set(savedScreen);
+        fs::remove_all(dir);
+    }
+    int Register(const char* name, const char* svg) {
+        std::ofstream(dir / name) << svg;
+        return RegisterArtFile((dir / name).string());
+    }
+    Node* Add(Node& parent, const Sprite& s, Vector3 pos, Vector2 size, int order) {
+        Node* n = parent.CreateChild("sprite");
+        n->localPosition = pos;
+        n->sprite = SpriteRenderer{};
+        n->sprite->sprite = &s;
+        n->sprite->size = size;
+        n->sprite->sortingOrder = order;
+        return n;
+    }
+    // Draws the scene on both; true when the retained one said it changed something.
+    bool Frame() {
+        whole->renderer->DrawFrame(&world, &canvas);
+        return kept->renderer->DrawFrame(&world, &canvas);
+    }
+    int Differences() const {
+        int n = 0;
+        for (int y = 0; y < 120; ++y)
+            n += std::memcmp(
+                     static_cast<const unsigned char*>(whole->surface->pixels) + y * whole->surface->pitch,
+                     static_cast<const unsigned char*>(kept->surface->pixels) + y * kept->surface->pitch,
+                     160 * 4) != 0;
+        return n;
+    }
+
+    fs::path dir;
+    Camera savedCamera;
+    ScreenState savedScreen;
+    Sprite badge, wall;
+    Node world{"world"}, canvas{"canvas"};
+    std::unique_ptr<Target> whole, kept;
+};
+
+TEST_F(RetainedDrawTest, EveryFrameEqualsTheWholeDrawing) {
+    for (int x = -7; x <= 7; ++x)
+        Add(world, wall, {static_cast<float>(x), -2, 0}, {1, 1}, 0);
+    Node* a = Add(world, badge, {-3, 1, 0}, {2, 2}, 5);
+    Node* b = Add(world, badge, {-2, 1.5f, 0}, {2, 2}, 6); // overlaps a
+    Node* label = canvas.CreateChild("label");
+    label->localPosition = {0, 400, 0};
+    label->text = TextRenderer{};
+    label->text->text = "0:56";
+    label->text->fontSize = 120;
+    Node* hidden = Add(world, badge, {4, 3, 0}, {1.5f, 1.5f}, 7);
+    hidden->SetActive(false);
+
+    const std::vector<std::pair<const char*, std::function<void()>>> steps = {
+        {"first frame", [] {}},
+        {"nothing", [] {}},
+        {"a moves under b",
+         [&] {
+             a->localPosition = {-2.4f, 1.2f, 0};
+         }},
+        {"b is tinted",
+         [&] {
+             b->sprite->color = {1, 0.5f, 0.5f, 0.8f};
+         }},
+        {"the clock ticks", [&] { label->text->text = "0:55"; }},
+        {"a pulses (a stand-in size)",
+         [&] {
+             a->localScale = {1.13f, 1.13f, 1};
+         }},
+        {"a pulses again",
+         [&] {
+             a->localScale = {0.91f, 0.91f, 1};
+         }},
+        {"a turns", [&] { a->localRotation = 30; }},
+        {"one appears", [&] { hidden->SetActive(true); }},
+        {"b goes under a", [&] { b->sprite->sortingOrder = 4; }},
+        {"a goes away", [&] { a->SetActive(false); }},
+        {"a wall tile fades", [&] { world.Children()[3]->sprite->color.a = 0.4f; }},
+        {"the label turns and moves",
+         [&] {
+             label->localRotation = 12;
+             label->localPosition = {-100, 300, 0};
+         }},
+        {"nothing again", [] {}},
+    };
+    for (const auto& [what, change] : steps) {
+        SCOPED_TRACE(what);
+        change();
+        const bool changed = Frame();
+        EXPECT_EQ(Differences(), 0) << "rows differ from the whole drawing";
+        if (std::strncmp(what, "nothing", 7) == 0) {
+            EXPECT_FALSE(changed);
+            EXPECT_EQ(kept->renderer->LastFrameStats().regions, 0);
+        } else {
+            EXPECT_TRUE(changed);
+        }
+    }
+}
+
+TEST_F(RetainedDrawTest, ASmallChangeRedrawsASmallPart) {
+    for (int x = -7; x <= 7; ++x)
+        Add(world, wall, {static_cast<float>(x), -2, 0}, {1, 1}, 0);
+    Node* label = canvas.CreateChild("label");
+    label->text = TextRenderer{};
+    label->text->text = "0:56";
+    label->text->fontSize = 100;
+    Frame();
+    EXPECT_TRUE(kept->renderer->LastFrameStats().wholeFrame);
+    label->text->text = "0:55";
+    EXPECT_TRUE(Frame());
+    const Renderer::Stats& s = kept->renderer->LastFrameStats();
+    EXPECT_FALSE(s.wholeFrame);
+    EXPECT_GE(s.regions, 1);
+    EXPECT_LT(s.regionPixels, 160 * 120 / 4);
+    EXPECT_EQ(Differences(), 0);
+    kept->renderer->RedrawAll();
+    EXPECT_TRUE(Frame());
+    EXPECT_TRUE(kept->renderer->LastFrameStats().wholeFrame);
+}
+
+} // namespace
