@@ -15,8 +15,8 @@ namespace {
 constexpr const char* kFontBold = "/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf";
 constexpr const char* kFontRegular = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
 
-// A size asked for in this many frames is a steady one (a label), else it is passing through
-// (a text whose scale is animated).
+// A size asked for in this many frames in a row is a steady one (a label), else it is passing
+// through (a text whose scale is animated).
 constexpr std::uint32_t kSteadyFrames = 3;
 constexpr std::size_t kSteadyFaces = 16;
 constexpr std::size_t kPassingFaces = 4;

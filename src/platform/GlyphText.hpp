@@ -3,7 +3,7 @@
 // metrics the way SDL_ttf lays out a whole string, so changing text (a clock, a score) renders
 // nothing new and allocates nothing once its glyphs exist. Lines break at '\n' and are centred.
 //
-// Font sizes asked for in a few frames are kept (up to a bound); sizes an animation only passes
+// Font sizes asked for in a few frames in a row are kept (up to a bound); sizes an animation only passes
 // through share a few short-lived slots, so they never push the steady ones out.
 //
 // Lifetime: owned by a renderer, destroyed before its SDL_Renderer; needs SDL_ttf started for

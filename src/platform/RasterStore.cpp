@@ -10,9 +10,9 @@
 namespace gt {
 namespace {
 
-// A size has to be asked for in this many frames before it is made: a size an animation passes
-// through (a shrinking bar, a pulse, a flight) is drawn scaled, a size that stays gets its own
-// raster after half a second.
+// A size has to be asked for in this many frames in a row before it is made: a size an animation
+// passes through (a shrinking bar, a pulse, a flight) is drawn scaled, a size that stays gets its
+// own raster after half a second.
 constexpr std::uint32_t kFramesBeforeRaster = 30;
 // Art expected at more pixels than this is made when it is first drawn, not in advance.
 constexpr std::uint64_t kMaxPrefetchPixels = 256 * 256;

@@ -1,12 +1,11 @@
 // The renderer's textures of registered art, one per exact pixel size it is drawn at, so every
 // upright copy is 1:1 (the software renderer stretches through a temporary surface otherwise).
 //
-// A size asked for in a few frames is rasterised on the workers (or read from the disk cache);
-// until it is ready the nearest other size of the same art is drawn scaled. Art with no texture
-// at all is made at once, all such art of a frame in parallel, so no frame misses a sprite. In
-// immediate mode (off-screen frames, which must not depend on timing) every new size is made at
-// once. The textures are bounded in total size; the least recently drawn go first and come back
-// from the disk cache.
+// A size asked for in half a second of frames in a row is rasterised on the workers (or read from the disk
+// cache); until it is ready the nearest other size of the same art is drawn scaled. Art with no texture at
+// all is made at once, all such art of a frame in parallel, so no frame misses a sprite. In immediate mode
+// (off-screen frames, which must not depend on timing) every new size is made at once. The textures are
+// bounded in total size; the least recently drawn go first and come back from the disk cache.
 //
 // Lifetime: owned by the renderer, destroyed before its SDL_Renderer. Main thread only.
 #pragma once
