@@ -10,9 +10,10 @@
 
 #include <fmt/format.h>
 
-DevScene::DevScene(Assembly& assembly, gt::Node* canvasRoot, bool showLegend) : _assembly(assembly) {
-    if (!showLegend) return;
+DevScene::DevScene(Assembly& assembly, gt::Node* canvasRoot, bool legend) : _assembly(assembly) {
+    if (!legend) return;
     _legend = canvasRoot->CreateChild("DevLegend");
+    _legend->SetActive(false); // shown only on request (H)
     _legend->localPosition = {0, -590, 0};
     _legend->text = gt::TextRenderer{};
     _legend->text->fontSize = 22;
@@ -29,8 +30,9 @@ void DevScene::RefreshLegend() {
     const int shown = (items ? 1 : 0) | (bomb ? 2 : 0);
     if (shown == _legendState) return; // formatted only on a change: steady frames allocate nothing
     _legendState = shown;
-    const std::string text = fmt::format("1 Blitz   2 Endless   N new game\nI items {}   B bomb{}   F fps",
-                                         items ? "on" : "off", bomb ? " (armed)" : "");
+    const std::string text =
+        fmt::format("1 Blitz   2 Endless   N new game   H hide\nI items {}   B bomb{}   F fps",
+                    items ? "on" : "off", bomb ? " (armed)" : "");
     if (_legend->text->text != text) _legend->text->text = text;
 }
 
@@ -43,14 +45,11 @@ void DevScene::BeforeFrame() {
     if (Input::KeyDown(Key::N)) _assembly.StartGame(_assembly.Mode());
     if (gm && Input::KeyDown(Key::I)) gm->_itemMake = !gm->_itemMake;
     if (gm && Input::KeyDown(Key::B) && gm->_mode == eGameMode::Endless && !gm->isGameEnd) {
-        // The HUD's toggle is the one way the bomb is armed, so the panel shows it too.
-        const bool armed = gm->_currBooster == eBooster::Bomb;
+        // The same tap as on the HUD's toggle, with all of its refusals.
         GameUI* ui = UIManager::Inst ? UIManager::Inst->GetGameUI() : nullptr;
-        if (ui && ui->endless)
-            ui->endless->SetBombToggleValue(!armed);
-        else
-            gm->_currBooster = armed ? eBooster::None : eBooster::Bomb;
+        if (ui && ui->endless) ui->endless->TapBombToggle();
     }
     if (Input::KeyDown(Key::F)) _assembly.Frames().SetVisible(!_assembly.Frames().Visible());
+    if (_legend && Input::KeyDown(Key::H)) _legend->SetActive(!_legend->ActiveSelf());
     RefreshLegend();
 }

@@ -1,6 +1,7 @@
 // The developer scene: keys that switch the mode (1 Blitz, 2 Endless), start a
-// new game (N), toggle item making (I), arm the bomb in Endless (B) and show the
-// frame read-out (Space), with a one-line legend at the bottom of the canvas.
+// new game (N), toggle item making (I), arm the bomb in Endless (B, through the
+// HUD toggle's checks) and show the frame read-out (F), with a key legend at the
+// bottom of the canvas that shows only on request (H).
 #pragma once
 #include "platform/Scene.hpp"
 
@@ -8,8 +9,10 @@ class Assembly;
 
 class DevScene {
 public:
-    // The legend is built under `canvasRoot`, which owns it.
-    DevScene(Assembly& assembly, gt::Node* canvasRoot, bool showLegend);
+    // With `legend`, the (hidden) legend is built under `canvasRoot`, which owns it.
+    DevScene(Assembly& assembly, gt::Node* canvasRoot, bool legend);
+
+    bool LegendShown() const { return _legend && _legend->ActiveSelf(); }
 
     // Reads this frame's keys; called between input and the engine's frame, so a
     // new game never starts in the middle of the board's own update.

@@ -56,6 +56,7 @@ void GameManager::CreateMap() {
 
     while (!FindPossibleMatch())
         ShuffleBlock();
+    ResetBoardCursor();
 }
 
 void GameManager::RemoveMapBlock(int x, int y) {

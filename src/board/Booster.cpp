@@ -17,6 +17,12 @@ EndlessModeUI* EndlessHud() {
 } // namespace
 
 gt::Seq GameManager::UseBooster(Block* booster) {
+    if (_bombCnt <= 0 || !booster) {
+        // No bomb in hand: nothing goes off and nothing stays armed.
+        if (EndlessModeUI* hud = EndlessHud()) hud->SetBombToggleValue(false);
+        _currBooster = eBooster::None;
+        co_return;
+    }
     _state = eState::Inspect;
     --_bombCnt;
     if (EndlessModeUI* hud = EndlessHud()) {

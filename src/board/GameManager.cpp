@@ -20,7 +20,7 @@ GameManager::GameManager(gt::Node* boardRoot, BlitzSystem* blitzSys)
 GameManager::~GameManager() {
     _sequences.StopAll();
     DestroyBoardObjects();
-    for (gt::Node* root : {_titleRoot, _blockRoot, _spwanRoot})
+    for (gt::Node* root : {_titleRoot, _blockRoot, _spwanRoot, _cursor})
         board::DestroyObject(root);
     if (Inst == this) Inst = nullptr;
 }
@@ -51,29 +51,50 @@ bool GameManager::BlitzTimeUp() const {
     return _blitzTimeUp;
 }
 
+bool GameManager::BombCanFire() const {
+    // A bomb goes off only on a still board (between turns, or with no move
+    // left) and never through a popup: a blast started during a fall would run
+    // a second fall over the first.
+    return _currBooster == eBooster::Bomb && _bombCnt > 0 &&
+           (_state == eState::Idle || _state == eState::NoMatch) && !BoardCovered();
+}
+
+bool GameManager::CanSelect() const {
+    return _currBooster == eBooster::None && _state == eState::Idle && !BoardCovered() && !BlitzTimeUp() &&
+           !_currSelectBlock;
+}
+
+void GameManager::FireBomb(Block* block) {
+    if (!BombCanFire() || !block) return;
+    Run(UseBooster(block));
+}
+
 void GameManager::Update() {
     if (isGameEnd) return;
 
-    if (_currBooster == eBooster::Bomb) {
-        // A press on a popup's button is not a bomb tap on the board beneath it.
-        if (gt::Input::PointerDown() && !BoardCovered()) {
-            if (Block* block = BlockAtScreenPoint(gt::Input::PointerPosition(), nullptr))
-                Run(UseBooster(block));
+    if (gt::Input::PointerDown()) {
+        HideBoardCursor();
+        if (_currBooster == eBooster::Bomb) {
+            FireBomb(BlockAtScreenPoint(gt::Input::PointerDownPosition(), nullptr));
+            ShowHint(false);
+        } else if (_currBooster == eBooster::None && _state == eState::Idle && !BoardCovered() &&
+                   !BlitzTimeUp()) {
+            // A block still selected from the last turn blocks a new press, and the
+            // hint clock with it, for this frame.
+            if (_currSelectBlock) return;
+            // The press point is where the press happened: a quick drag may have
+            // moved on within the same frame.
+            gt::Vector3 downPos;
+            if (Block* block = BlockAtScreenPoint(gt::Input::PointerDownPosition(), &downPos)) {
+                _state = eState::Moving;
+                _currSelectBlock = block;
+                block->_isSelect = true;
+                Run(CheckDragCo(downPos));
+            }
             ShowHint(false);
         }
-    } else if (_currBooster == eBooster::None && _state == eState::Idle && !BoardCovered() &&
-               !BlitzTimeUp() && gt::Input::PointerDown()) {
-        // A block still selected from the last turn blocks a new press, and the
-        // hint clock with it, for this frame.
-        if (_currSelectBlock) return;
-        gt::Vector3 downPos;
-        if (Block* block = BlockAtScreenPoint(gt::Input::PointerPosition(), &downPos)) {
-            _state = eState::Moving;
-            _currSelectBlock = block;
-            block->_isSelect = true;
-            Run(CheckDragCo(downPos));
-        }
-        ShowHint(false);
+    } else {
+        KeyboardInput();
     }
 
     if (_state == eState::Idle && !hintCombine.empty() && !_showingHint) {

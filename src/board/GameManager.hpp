@@ -98,6 +98,23 @@ public:
 
     // ---- per-frame input and hint timer ----
     void Update() override;
+    // A block picked (pressed, or picked from the keyboard) that has not become a
+    // swap yet is let go and the board is idle again; a running turn is untouched.
+    void CancelSelection();
+    // The one way a bomb goes off: armed, in hand, on a still board, no popup open.
+    bool BombCanFire() const;
+    void FireBomb(Block* block);
+
+    // ---- keyboard play: a focus cursor over the board ----
+    // Arrows move the cursor; Space or Enter picks the block under it (or fires an
+    // armed bomb there); an arrow then swaps the picked block that way, by the
+    // same rules as a drag. The cursor shows after the first key and hides on a press.
+    void KeyboardInput();
+    void HideBoardCursor();
+    bool BoardCursorShown() const { return _cursorShown; }
+    Position BoardCursorCell() const { return _cursorCell; }
+    bool KeyboardPicked() const { return _keyPicked; }
+    gt::Node* BoardCursorNode() const { return _cursor; }
 
     // ---- creation ----
     void CreateMap();
@@ -171,6 +188,10 @@ private:
     Block* BlockAtScreenPoint(gt::Vector2 screen, gt::Vector3* worldOut) const;
     // Destroys every block, tile and spawn point of the game and empties the grids.
     void DestroyBoardObjects();
+    // A new press may start a selection: idle, nothing armed, no popup, clock not out.
+    bool CanSelect() const;
+    void PlaceBoardCursor();
+    void ResetBoardCursor();
     gt::Seq ReadyCo();
     gt::Seq GameEndCo();
 
@@ -178,5 +199,9 @@ private:
     int _swapAnimEnd = 0;      // bounces of the current swap that have ended (outlives the turn's frame)
     Callback _swapMoveAnimEnd; // what a swap slide reports each bounce's end to
     bool _gameOverDone = false;
+    gt::Node* _cursor = nullptr; // the keyboard focus cursor (under the board root)
+    Position _cursorCell{};
+    bool _cursorShown = false;
+    bool _keyPicked = false; // the selected block was picked from the keyboard
     gt::SeqOwner _sequences;
 };

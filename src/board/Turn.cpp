@@ -41,10 +41,15 @@ gt::Vector3 CellPoint(Position p) {
 } // namespace
 
 gt::Seq GameManager::CheckDragCo(gt::Vector3 downPos) {
+    // The watch belongs to the block pressed: once that selection is let go (the
+    // clock ran out, the game paused), a later press is not read from this point.
+    Block* const pressed = _currSelectBlock;
     for (;;) {
-        if (_state != eState::Moving || !_currSelectBlock || !_currSelectBlock->_isSelect || isGameEnd)
+        if (_state != eState::Moving || !_currSelectBlock || _currSelectBlock != pressed ||
+            !_currSelectBlock->_isSelect || isGameEnd)
             co_return;
         co_await gt::NextFrame();
+        if (_state != eState::Moving || _currSelectBlock != pressed || isGameEnd) co_return;
         const gt::Vector3 offset =
             downPos - gt::Camera::Main().ScreenToWorldPoint(gt::Input::PointerPosition());
         if (offset.Length() > 1.0f) {

@@ -74,7 +74,7 @@ void EndlessModeUI::SetBombToggleValue(bool isOn) {
 }
 
 void EndlessModeUI::TapBombToggle() {
-    if (_toggleInteractable) SetToggle(!_toggleOn, true);
+    if (IsOpen() && _toggleInteractable) SetToggle(!_toggleOn, true);
 }
 
 void EndlessModeUI::SetToggle(bool isOn, bool notify) {

@@ -26,6 +26,9 @@ bool Input::PointerHeld() {
 Vector2 Input::PointerPosition() {
     return State().pos;
 }
+Vector2 Input::PointerDownPosition() {
+    return State().downPos;
+}
 bool Input::KeyDown(Key k) {
     return State().keys[static_cast<int>(k)];
 }
@@ -47,6 +50,7 @@ void Input::PointerMoved(Vector2 screenPos) {
 void Input::PointerPressed(Vector2 screenPos) {
     InputState& s = State();
     s.pos = screenPos;
+    s.downPos = screenPos;
     s.down = true;
     s.held = true;
 }

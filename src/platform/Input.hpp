@@ -6,12 +6,41 @@
 
 namespace gt {
 
-enum class Key { Back, N1, N2, N3, N4, N5, N6, N7, N8, N9, B, I, H, M, N, R, F, Space, Count };
+// Back is Escape on a desktop and the back key on a phone; the arrows, Space and
+// Enter play the board from the keyboard; P pauses.
+enum class Key {
+    Back,
+    N1,
+    N2,
+    N3,
+    N4,
+    N5,
+    N6,
+    N7,
+    N8,
+    N9,
+    B,
+    I,
+    H,
+    M,
+    N,
+    R,
+    F,
+    P,
+    Space,
+    Enter,
+    Left,
+    Right,
+    Up,
+    Down,
+    Count
+};
 
 // What a world holds of the pointer and the keys.
 struct InputState {
     bool down = false, up = false, held = false;
     Vector2 pos{};
+    Vector2 downPos{}; // where the pointer last went down
     bool keys[static_cast<int>(Key::Count)] = {};
 };
 
@@ -21,6 +50,9 @@ public:
     static bool PointerUp();   // went up this step
     static bool PointerHeld();
     static Vector2 PointerPosition();
+    // Where the pointer went down (this step, when PointerDown is true): a press
+    // and a move that arrive in one step keep the press's own point.
+    static Vector2 PointerDownPosition();
     static bool KeyDown(Key k);
 
     // Backend side.

@@ -33,6 +33,7 @@
 #include "platform/headless/HeadlessBackend.hpp"
 #include "player/Data.hpp"
 #include "player/UIManager.hpp"
+#include "popups/APopup.hpp"
 #include "presentation/atlas/AtlasManager.hpp"
 #include "presentation/fx/FxManager.hpp"
 #include "services/HapticManager.hpp"
@@ -135,6 +136,12 @@ private:
         eItem item = eItem::None;
     };
     bool Parse(const std::vector<std::string>& rows, std::vector<std::vector<Cell>>& cells) const;
+};
+
+// A popup with nothing to show, for tests that only need one open.
+class TestPopup : public APopup {
+public:
+    TestPopup() : APopup(nullptr) {}
 };
 
 // Cells print as (x,y) in test messages.

@@ -99,6 +99,69 @@ TEST_F(BoosterTest, ArmedBombTakesThePressInsteadOfASwap) {
     EXPECT_EQ(data->MoveCount(), 0) << "a blast is no move";
 }
 
+TEST_F(BoosterTest, EveryArmingGoesThroughTheTogglesChecks) {
+    Build(eGameMode::Endless, PaintedPicture(6, 8, {{0, 2, "R"}, {1, 2, "R"}, {2, 3, "R"}}));
+    hud->endless->Enter();
+    gm->FindMatchSystem();
+    ASSERT_GT(gm->_matchCnt, 0);
+
+    // No bomb in hand: a tap (or the developer key, which taps the same toggle) arms nothing.
+    gm->_bombCnt = 0;
+    hud->endless->SetBombCount(0);
+    hud->endless->TapBombToggle();
+    EXPECT_EQ(gm->_currBooster, eBooster::None);
+    EXPECT_FALSE(hud->endless->ToggleIsOn());
+    Tap({3, 3});
+    EXPECT_EQ(gm->_bombCnt, 0) << "the count never goes below zero";
+    EXPECT_EQ(EmptyCells(), 0);
+
+    // A bomb in hand while the board is busy: the tap flips straight back.
+    gm->_bombCnt = 1;
+    hud->endless->SetBombCount(1);
+    gm->_state = eState::Falling;
+    hud->endless->TapBombToggle();
+    EXPECT_EQ(gm->_currBooster, eBooster::None);
+    EXPECT_FALSE(hud->endless->ToggleIsOn());
+    gm->_state = eState::Idle;
+    hud->endless->TapBombToggle();
+    EXPECT_EQ(gm->_currBooster, eBooster::Bomb);
+    EXPECT_TRUE(hud->endless->ToggleIsOn());
+    hud->endless->TapBombToggle();
+    EXPECT_EQ(gm->_currBooster, eBooster::None) << "turning the toggle off disarms";
+}
+
+TEST_F(BoosterTest, ArmedBombWaitsForAStillBoardAndNoPopup) {
+    Build(eGameMode::Endless, PaintedPicture(6, 8, {}));
+    gm->_bombCnt = 2;
+    hud->endless->SetBombCount(2);
+    hud->endless->SetBombToggleValue(true);
+
+    // Armed during a fall (as an end-of-game offer may arm it): a press waits.
+    gm->_state = eState::Falling;
+    Tap({2, 4});
+    EXPECT_EQ(gm->_bombCnt, 2);
+    EXPECT_EQ(EmptyCells(), 0);
+    EXPECT_EQ(gm->_currBooster, eBooster::Bomb);
+
+    // A popup over the board takes the press, bomb or not.
+    gm->_state = eState::NoMatch;
+    TestPopup popup;
+    popup.Enter();
+    Tap({2, 4});
+    EXPECT_EQ(gm->_bombCnt, 2);
+    popup.Exit();
+
+    // On a board with no move left it goes off, once.
+    Tap({2, 4});
+    EXPECT_EQ(gm->_bombCnt, 1);
+    ASSERT_TRUE(RunUntil([this] { return gm->_state == eState::Falling; }, 120));
+    EXPECT_EQ(EmptyCells(), 9);
+    Tap({2, 4});
+    ASSERT_TRUE(RunUntilIdle());
+    EXPECT_EQ(gm->_bombCnt, 1) << "one arming, one blast";
+    EXPECT_TRUE(Invariants());
+}
+
 TEST_F(BoosterTest, VibrationDoublesAtTheTopOfTheBlitzStack) {
     Build(eGameMode::Blitz, PaintedPicture(6, 6, {}));
     gm->BlitzHapticEnter(10);

@@ -97,6 +97,27 @@ TEST_F(TurnTest, DragOfExactlyOneCellWaitsAndOneJustPastItSwapsWhileHeld) {
     ASSERT_TRUE(RunUntilIdle());
 }
 
+TEST_F(TurnTest, QuickDragKeepsThePointOfThePressItself) {
+    // The press and most of the drag arrive within one frame: the press point is
+    // where the pointer went down, not where it was when the frame ran.
+    Build(eGameMode::Endless, PaintedPicture(6, 6, {{0, 2, "R"}, {1, 2, "R"}, {3, 2, "R"}}));
+    Block* pressed = At(2, 2);
+    Block* red = At(3, 2);
+    gt::InputScript script;
+    const std::uint64_t f = backend->FrameIndex();
+    script.Press(f, ScreenOf(CellWorld({3, 2})));
+    script.Move(f, ScreenOf(CellWorld({3, 2}) + gt::Vector3(-0.8f, 0, 0)));
+    script.Move(f + 1, ScreenOf(CellWorld({3, 2}) + gt::Vector3(-1.2f, 0, 0)));
+    script.Release(f + 2, ScreenOf(CellWorld({3, 2}) + gt::Vector3(-1.2f, 0, 0)));
+    backend->SetScript(std::move(script));
+    Step(3);
+    EXPECT_EQ(gm->_state, eState::Inspect) << "a drag of a cell and a bit is a swap";
+    ASSERT_TRUE(RunUntilIdle());
+    EXPECT_EQ(data->MoveCount(), 1);
+    EXPECT_NE(At(2, 2), pressed) << "the red block was the one pressed and it moved left";
+    (void)red;
+}
+
 TEST_F(TurnTest, ReleaseBeforeTheThresholdAPressOffTheBlocksAndADragOffTheBoardMakeNoTurn) {
     Build(eGameMode::Endless, PaintedPicture(6, 6, {}));
     const std::string before = Picture();

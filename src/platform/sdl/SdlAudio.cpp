@@ -11,7 +11,38 @@
 #include <algorithm>
 #include <cmath>
 
+#if defined(__linux__)
+#include <dlfcn.h>
+#endif
+
 namespace gt {
+
+namespace {
+
+#if defined(__linux__)
+// The ALSA library prints every failed step of opening a device straight to
+// stderr; the one line that matters is ours. Its printer is swapped for a silent
+// one in the library SDL itself loads (the same shared object).
+extern "C" void SilentAlsaError(const char*, int, const char*, int, const char*, ...) {}
+
+void SilenceAlsaLibrary() {
+    using Handler = void (*)(const char*, int, const char*, int, const char*, ...);
+    void* alsa = dlopen("libasound.so.2", RTLD_LAZY | RTLD_NOLOAD);
+    if (!alsa) alsa = dlopen("libasound.so.2", RTLD_LAZY);
+    if (!alsa) return;
+    if (auto set = reinterpret_cast<int (*)(Handler)>(dlsym(alsa, "snd_lib_error_set_handler")))
+        set(&SilentAlsaError);
+    // Kept loaded: the handler must stay in place for as long as SDL may use the library.
+}
+#else
+void SilenceAlsaLibrary() {}
+#endif
+
+void LogNoSound(const char* reason) {
+    Log("No sound device ({}): the game runs without sound", reason && *reason ? reason : "none found");
+}
+
+} // namespace
 
 SdlAudio::SdlAudio() : SdlAudio(Options{}) {}
 
@@ -19,15 +50,16 @@ SdlAudio::SdlAudio(Options options) {
     _clips.reserve(64);
     _clips.emplace_back();               // kNoClip
     _clips.emplace_back().owned = false; // kSilentClip, given a chunk below
+    SilenceAlsaLibrary();
     if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
-        Log("Audio unavailable: {}", SDL_GetError());
+        LogNoSound(SDL_GetError());
         return;
     }
     // No format change allowed: SDL converts the mixer's output for the device, so the mixer's
     // format stays the clips' own.
     if (Mix_OpenAudioDevice(options.frequency, AUDIO_S16SYS, options.channels, options.bufferFrames, nullptr,
                             0) != 0) {
-        Log("Audio unavailable: {}", Mix_GetError());
+        LogNoSound(Mix_GetError());
         SDL_QuitSubSystem(SDL_INIT_AUDIO);
         return;
     }

@@ -58,8 +58,21 @@ std::optional<Key> SdlInputMapper::KeyFor(std::int32_t k) {
         return Key::R;
     case SDLK_f:
         return Key::F;
+    case SDLK_p:
+        return Key::P;
     case SDLK_SPACE:
         return Key::Space;
+    case SDLK_RETURN:
+    case SDLK_KP_ENTER:
+        return Key::Enter;
+    case SDLK_LEFT:
+        return Key::Left;
+    case SDLK_RIGHT:
+        return Key::Right;
+    case SDLK_UP:
+        return Key::Up;
+    case SDLK_DOWN:
+        return Key::Down;
     default:
         return std::nullopt;
     }
