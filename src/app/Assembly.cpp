@@ -4,6 +4,7 @@
 
 #include "app/Background.hpp"
 #include "app/DevScene.hpp"
+#include "app/SceneTuning.hpp"
 #include "board/BlockMotionController.hpp"
 #include "board/GameManager.hpp"
 #include "flow/BlitzSystem.hpp"
@@ -48,6 +49,7 @@ Assembly::Assembly(Config config) : _config(std::move(config)) {
 
     // 1. Motion tuning: the blitz system captures its values, the board reads them.
     _motion = std::make_unique<BlockMotionController>();
+    scene::ApplyTuning(*_motion);
 
     // 2. The player record.
     if (_config.prefsFolder.empty())

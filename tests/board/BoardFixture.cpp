@@ -141,6 +141,7 @@ void BoardFixture::SetUp() {
     // vibration, HUD and its owner, the blitz system, the board.
     motion = std::make_unique<BlockMotionController>();
     bmc = motion.get();
+    if (o.tuning) o.tuning(*bmc);
     prefs = std::make_unique<gt::MemoryPrefs>();
     dataOwner = std::make_unique<Data>(*prefs);
     dataOwner->LoadGameData();

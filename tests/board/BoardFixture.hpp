@@ -55,6 +55,9 @@ protected:
         bool fx = true;    // FxManager with its pools
         float step = 1.0f / 60.0f;
         std::uint64_t seed = 12345;
+        // The scene's tuning, set before the blitz system takes its speeds (none:
+        // the constructor defaults the board rules give).
+        std::function<void(BlockMotionController&)> tuning;
     };
     // A subclass may ask for a lighter set of managers.
     virtual Options FixtureOptions() const { return {}; }
