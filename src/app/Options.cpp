@@ -101,6 +101,8 @@ ParseResult ParseOptions(const std::vector<std::string>& args) {
         } else if (a == "--size") {
             if (!value(&v) || !ParseSize(v, &o.width, &o.height))
                 return fail("--size needs WIDTHxHEIGHT, e.g. 720x1280");
+        } else if (a == "--ui-gallery") {
+            if (!value(&o.gallery)) return fail("--ui-gallery needs a page: lobby, popup, announce or art");
         } else if (a == "--quit-after") {
             if (!value(&v) || !ToNumber(v, &o.quitAfter) || o.quitAfter <= 0)
                 return fail("--quit-after needs seconds > 0");
@@ -148,6 +150,8 @@ Options:
   --script FILE           headless: scripted input, one event a line:
                           "<frame> press|move|release <x> <y>" or "<frame> key <name>"
   --temp-prefs            headless: store the player record in a temporary folder instead of memory
+  --ui-gallery PAGE       show an interface gallery page (lobby, popup, announce, art) instead of a game;
+                          headless: --frames (default 30) and --screenshot apply
   --draw                  headless: draw every frame off screen even without a screenshot (comparison)
 
 Developer keys (window): 1 Blitz, 2 Endless, N new game, I toggle item making,

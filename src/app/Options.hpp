@@ -27,6 +27,7 @@ struct Options {
     std::string script;        // scripted pointer and keys (see InputScript)
     int width = 0, height = 0; // headless pixels / window points; 0: the backend's default
     bool tempPrefs = false;    // headless: keep the record in a temporary folder, not in memory
+    std::string gallery;       // an interface gallery page instead of a game (lobby, popup, announce, art)
     bool draw = false;         // headless: draw every frame even without a screenshot (for comparison)
     bool effects = true;       // off: no effects at all (--no-fx); the game plays the same
 

@@ -1,6 +1,7 @@
 // Entry point: parses the command line and runs the window or the headless game.
 #include "app/Options.hpp"
 #include "app/Runners.hpp"
+#include "app/UiGallery.hpp"
 
 #include <iostream>
 #include <string>
@@ -16,5 +17,6 @@ int main(int argc, char** argv) {
         std::cout << HelpText();
         return 0;
     }
+    if (!parsed.options.gallery.empty()) return RunGallery(parsed.options);
     return parsed.options.headless ? RunHeadless(parsed.options, std::cout) : RunWindow(parsed.options);
 }

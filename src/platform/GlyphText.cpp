@@ -2,6 +2,7 @@
 // kerning, the ink box, the stroke's margin, centred lines) and the kept / passing font sizes.
 #include "platform/GlyphText.hpp"
 
+#include "platform/Assets.hpp"
 #include "platform/Log.hpp"
 
 #include <SDL.h>
@@ -12,8 +13,9 @@
 namespace gt {
 namespace {
 
-constexpr const char* kFontBold = "/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf";
-constexpr const char* kFontRegular = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
+// The game's own fonts, copied into the asset folder by the build.
+constexpr const char* kFontBold = "fonts/DejaVuSans-Bold.ttf";
+constexpr const char* kFontRegular = "fonts/DejaVuSans.ttf";
 
 // A size asked for in this many frames in a row is a steady one (a label), else it is passing
 // through (a text whose scale is animated).
@@ -93,7 +95,7 @@ GlyphText::Face* GlyphText::FaceFor(const Style& style) {
         Close(*oldest);
         _faces.erase(std::remove(_faces.begin(), _faces.end(), nullptr), _faces.end());
     }
-    TTF_Font* font = TTF_OpenFont(style.bold ? kFontBold : kFontRegular, pixels);
+    TTF_Font* font = TTF_OpenFont(AssetPath(style.bold ? kFontBold : kFontRegular).c_str(), pixels);
     if (!font) {
         if (!_missingLogged) Log("Font missing ({}): texts are not drawn", TTF_GetError());
         _missingLogged = true;

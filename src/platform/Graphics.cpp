@@ -30,6 +30,20 @@ Vector2 FromScreen(Vector2 p) {
     const float s = Scale();
     return {(p.x - Screen::Width() * 0.5f) / s, (Screen::Height() * 0.5f - p.y) / s};
 }
+
+Screen::Rect PortraitArea() {
+    const float w = static_cast<float>(Screen::Width()), h = static_cast<float>(Screen::Height());
+    float aw = w, ah = h;
+    if (w > h * WidestAspect) aw = h * WidestAspect;
+    if (w < h * TallestAspect) ah = w / TallestAspect;
+    return {(w - aw) * 0.5f, (h - ah) * 0.5f, aw, ah};
+}
+
+Vector2 PortraitSize() {
+    const Screen::Rect a = PortraitArea();
+    const float s = Scale();
+    return {a.w / s, a.h / s};
+}
 } // namespace Canvas
 
 OverlayClient::OverlayClient() : _world(&World::Current()) {
@@ -39,6 +53,13 @@ OverlayClient::OverlayClient() : _world(&World::Current()) {
 OverlayClient::~OverlayClient() {
     auto& c = _world->overlayClients;
     c.erase(std::remove(c.begin(), c.end(), this), c.end());
+}
+
+void OverlayClient::PrepareAll() {
+    // Index loop: a client may be destroyed or created while it prepares.
+    auto& c = World::Current().overlayClients;
+    for (std::size_t i = 0; i < c.size(); ++i)
+        c[i]->BeforeDraw();
 }
 
 void OverlayClient::DrawAll() {

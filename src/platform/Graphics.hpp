@@ -24,7 +24,22 @@ bool HasRenderer();
 int LoadSvgTexture(const std::string& path, int pixelWidth, int pixelHeight);
 // A texture of a decoded picture (a downloaded icon) at its own size; -1 without a renderer.
 int LoadImageTexture(const Image& image);
+int LoadSvgTextTexture(std::string_view svg, int pixelWidth, int pixelHeight);
 void FreeTexture(int texture);
+bool TextureSize(int texture, int* width, int* height);
+
+// Nine-slice rebuilding: the art rasterised at its own size (artPixelWidth x
+// artPixelHeight), its corners kept, edges and middle stretched to the new size.
+// Insets are pixels of the art's raster.
+struct SliceInsets {
+    int left = 0, top = 0, right = 0, bottom = 0;
+};
+int LoadNineSliceTexture(std::string_view svg, int artPixelWidth, int artPixelHeight, SliceInsets insets,
+                         int pixelWidth, int pixelHeight);
+
+// The size of the box `text` is drawn in at a font of `pixels` (lines break at '\n');
+// false without a renderer or fonts.
+bool MeasureText(std::string_view text, int pixels, bool bold, int* width, int* height);
 // Registered art (gt::Art) the game expects to draw at this size: the renderer makes it in the
 // background, so it is ready when it first appears. Art is drawn at any size without this.
 void PrefetchArt(int art, int pixelWidth, int pixelHeight);
@@ -44,6 +59,18 @@ float Scale();
 Vector2 VisibleSize();
 Vector2 ToScreen(Vector2 canvasPoint);
 Vector2 FromScreen(Vector2 screenPoint);
+
+// Portrait layouts fit windows from 9:21 (the tallest) to 9:16 (the widest).
+// The portrait area is the window itself between those proportions, else the
+// largest centred rectangle of the nearest one: landscape and square windows get
+// bars at the sides, extra-tall ones at the top and bottom. The board's camera
+// and every interface layout fit into it.
+inline constexpr float TallestAspect = 9.0f / 21.0f; // width / height
+inline constexpr float WidestAspect = 9.0f / 16.0f;
+// In window pixels (y down).
+Screen::Rect PortraitArea();
+// In reference units: always 720 wide, 1280 to 1680 tall.
+Vector2 PortraitSize();
 } // namespace Canvas
 
 // ---- immediate-mode overlay ----
@@ -58,11 +85,16 @@ public:
     virtual ~OverlayClient();
 
     virtual void OnGUI() = 0;
+    // Before the scene of a frame is drawn (every client, enabled or not): retained
+    // interface graphics bring themselves up to date here.
+    virtual void BeforeDraw() {}
     bool overlayEnabled = true;
 
     // Renderer side: calls every enabled client of the current world in creation order.
     static void DrawAll();
     static bool AnyEnabled();
+    // Renderer side: BeforeDraw of every client of the current world, in creation order.
+    static void PrepareAll();
 
 private:
     World* _world;

@@ -33,8 +33,13 @@ bool Input::KeyDown(Key k) {
     return State().keys[static_cast<int>(k)];
 }
 
+std::uint64_t Input::Generation() {
+    return State().generation;
+}
+
 void Input::BeginFrame() {
     InputState& s = State();
+    ++s.generation;
     s.down = s.up = false;
     std::fill(std::begin(s.keys), std::end(s.keys), false);
 }

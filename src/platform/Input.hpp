@@ -4,10 +4,13 @@
 #pragma once
 #include "platform/Math.hpp"
 
+#include <cstdint>
+
 namespace gt {
 
 // Back is Escape on a desktop and the back key on a phone; the arrows, Space and
-// Enter play the board from the keyboard; P pauses.
+// Enter play the board from the keyboard; P pauses. Tab and BackTab (Shift+Tab)
+// move the interface's keyboard focus, and Enter clicks the focused button.
 enum class Key {
     Back,
     N1,
@@ -33,6 +36,8 @@ enum class Key {
     Right,
     Up,
     Down,
+    Tab,
+    BackTab,
     Count
 };
 
@@ -42,6 +47,7 @@ struct InputState {
     Vector2 pos{};
     Vector2 downPos{}; // where the pointer last went down
     bool keys[static_cast<int>(Key::Count)] = {};
+    std::uint64_t generation = 0; // bumped by every BeginFrame
 };
 
 class Input {
@@ -54,6 +60,9 @@ public:
     // and a move that arrive in one step keep the press's own point.
     static Vector2 PointerDownPosition();
     static bool KeyDown(Key k);
+    // Changes with every BeginFrame: tells whether state derived from the input
+    // (what the interface did with a press) belongs to the current input frame.
+    static std::uint64_t Generation();
 
     // Backend side.
     static void BeginFrame();

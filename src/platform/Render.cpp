@@ -46,6 +46,15 @@ Uint8 ToByte(float v) {
     return static_cast<Uint8>(std::lround(std::clamp(v, 0.0f, 1.0f) * 255.0f));
 }
 
+Color Multiply(const Color& x, const Color& y) {
+    return {x.r * y.r, x.g * y.g, x.b * y.b, x.a * y.a};
+}
+
+std::uint32_t Rgba(const Color& c) {
+    return static_cast<std::uint32_t>(ToByte(c.r)) << 24 | static_cast<std::uint32_t>(ToByte(c.g)) << 16 |
+           static_cast<std::uint32_t>(ToByte(c.b)) << 8 | ToByte(c.a);
+}
+
 enum class ItemKind : std::uint8_t { Sprite, Text };
 
 struct DrawItem {
@@ -70,6 +79,10 @@ struct DrawItem {
     Vector2 pivot{};
     bool visible = false; // has something to draw
     PixelRect covers;     // every pixel it may touch
+    // The renderer's colour times the tints of the object and its ancestors, and the clip
+    // rectangle the object lies in (-1: none).
+    Color color{};
+    int clip = -1;
 };
 
 // The rectangle a w x h box centred on (cx, cy) covers once turned by `angle` degrees about
@@ -79,7 +92,7 @@ PixelRect TurnedCover(float left, float top, float w, float h, float angle, Vect
     const float c = std::cos(rad), s = std::sin(rad);
     float minX = 1e9f, minY = 1e9f, maxX = -1e9f, maxY = -1e9f;
     for (const auto& [x, y] : {std::pair{left, top}, std::pair{left + w, top}, std::pair{left, top + h},
-                              std::pair{left + w, top + h}}) {
+                               std::pair{left + w, top + h}}) {
         const float dx = x - pivot.x, dy = y - pivot.y;
         const float rx = pivot.x + dx * c - dy * s, ry = pivot.y + dx * s + dy * c;
         minX = std::min(minX, rx);
@@ -101,6 +114,7 @@ struct Renderer::Impl {
     std::vector<SDL_Texture*> textures;
     std::vector<int> freeIds;
     std::vector<DrawItem> items;
+    std::vector<SDL_Rect> clips;
     std::unique_ptr<GlyphText> glyphs;
     bool ttfReady = false;
     std::uint64_t frame = 0;
@@ -176,6 +190,63 @@ struct Renderer::Impl {
         return Register(t);
     }
 
+    static SDL_Surface* SvgSurface(std::string_view svg, int w, int h, std::string_view what) {
+        // The SVG reader leaks a little on text that is no SVG at all; such text never reaches it.
+        if (svg.find("<svg") == std::string_view::npos) {
+            Log("Could not rasterise {}: not an SVG document", what);
+            return nullptr;
+        }
+        SDL_RWops* rw = SDL_RWFromConstMem(svg.data(), static_cast<int>(svg.size()));
+        if (!rw) return nullptr;
+        SDL_Surface* s = IMG_LoadSizedSVG_RW(rw, std::max(1, w), std::max(1, h));
+        SDL_RWclose(rw);
+        return s;
+    }
+
+    // Splits one length into three spans: the two ends keep their size where they
+    // fit and shrink in proportion where they do not.
+    static void Spans(int total, int lead, int trail, int out[4]) {
+        if (lead + trail > total && lead + trail > 0) {
+            lead = lead * total / (lead + trail);
+            trail = total - lead;
+        }
+        out[0] = 0;
+        out[1] = lead;
+        out[2] = total - trail;
+        out[3] = total;
+    }
+
+    int NineSlice(std::string_view svg, int artW, int artH, SliceInsets in, int w, int h) {
+        SDL_Surface* src = SvgSurface(svg, artW, artH, "a nine-slice panel");
+        if (!src) return -1;
+        SDL_Surface* dst =
+            SDL_CreateRGBSurfaceWithFormat(0, std::max(1, w), std::max(1, h), 32, src->format->format);
+        if (!dst) {
+            SDL_FreeSurface(src);
+            return -1;
+        }
+        SDL_SetSurfaceBlendMode(src, SDL_BLENDMODE_NONE);
+        const int l = std::clamp(in.left, 0, src->w), r0 = std::clamp(in.right, 0, src->w - l);
+        const int t = std::clamp(in.top, 0, src->h), b0 = std::clamp(in.bottom, 0, src->h - t);
+        int sx[4], sy[4], dx[4], dy[4];
+        Spans(src->w, l, r0, sx);
+        Spans(src->h, t, b0, sy);
+        Spans(dst->w, l, r0, dx);
+        Spans(dst->h, t, b0, dy);
+        for (int row = 0; row < 3; ++row)
+            for (int col = 0; col < 3; ++col) {
+                SDL_Rect from{sx[col], sy[row], sx[col + 1] - sx[col], sy[row + 1] - sy[row]};
+                SDL_Rect to{dx[col], dy[row], dx[col + 1] - dx[col], dy[row + 1] - dy[row]};
+                if (from.w <= 0 || from.h <= 0 || to.w <= 0 || to.h <= 0) continue;
+                if (from.w == to.w && from.h == to.h)
+                    SDL_BlitSurface(src, &from, dst, &to);
+                else
+                    SDL_SoftStretchLinear(src, &from, dst, &to);
+            }
+        SDL_FreeSurface(src);
+        return FromSurface(dst, "a nine-slice panel");
+    }
+
     int FromSvg(std::string_view svg, int w, int h, std::string_view what) {
         // The SVG reader leaks a little on text that is no SVG at all; such text never reaches it.
         if (svg.find("<svg") == std::string_view::npos) {
@@ -200,16 +271,80 @@ struct Renderer::Impl {
         return it;
     }
 
-    void Collect(const Node& n, const Affine& parent, std::uint8_t space) {
+    // The screen rectangle of a clip (its bounding box), cut by the enclosing clip;
+    // returns its index, or -2 when nothing of it is left.
+    int PushClip(const Affine& m, const ClipRect& c, std::uint8_t space, int enclosing) {
+        float x0 = 1e9f, y0 = 1e9f, x1 = -1e9f, y1 = -1e9f;
+        for (const float sx : {-0.5f, 0.5f})
+            for (const float sy : {-0.5f, 0.5f}) {
+                const Vector2 local{c.center.x + c.size.x * sx, c.center.y + c.size.y * sy};
+                const Vector2 p = m.Apply(local);
+                const Vector2 s =
+                    space == 0 ? Camera::Main().WorldToScreenPoint({p.x, p.y, 0}) : Canvas::ToScreen(p);
+                x0 = std::min(x0, s.x);
+                y0 = std::min(y0, s.y);
+                x1 = std::max(x1, s.x);
+                y1 = std::max(y1, s.y);
+            }
+        SDL_Rect r{static_cast<int>(std::lround(x0)), static_cast<int>(std::lround(y0)), 0, 0};
+        r.w = static_cast<int>(std::lround(x1)) - r.x;
+        r.h = static_cast<int>(std::lround(y1)) - r.y;
+        if (enclosing >= 0) {
+            SDL_Rect cut;
+            if (!SDL_IntersectRect(&r, &clips[static_cast<std::size_t>(enclosing)], &cut)) return -2;
+            r = cut;
+        }
+        if (r.w <= 0 || r.h <= 0) return -2;
+        clips.push_back(r);
+        return static_cast<int>(clips.size()) - 1;
+    }
+
+    void Collect(const Node& n, const Affine& parent, std::uint8_t space, const Color& parentTint, int clip) {
         if (!n.ActiveSelf()) return;
+        const Color tint = Multiply(parentTint, n.tint);
+        if (tint.a <= 0.0f) return; // a faded-out group draws nothing
         const Affine m = parent * Affine::Of(n);
+        if (n.clip) {
+            clip = PushClip(m, *n.clip, space, clip);
+            if (clip == -2) return;
+        }
         if (n.sprite && n.sprite->enabled && n.sprite->sprite &&
-            (n.sprite->sprite->texture >= 0 || n.sprite->sprite->art >= 0) && n.sprite->color.a > 0.0f)
+            (n.sprite->sprite->texture >= 0 || n.sprite->sprite->art >= 0) && n.sprite->color.a > 0.0f) {
             items.push_back(Item(n, m, n.sprite->sortingOrder, space, ItemKind::Sprite));
-        if (n.text && !n.text->text.empty() && n.text->color.a > 0.0f)
+            items.back().color = Multiply(n.sprite->color, tint);
+            items.back().clip = clip;
+        }
+        if (n.text && !n.text->text.empty() && n.text->color.a > 0.0f) {
             items.push_back(Item(n, m, n.text->sortingOrder, space, ItemKind::Text));
+            items.back().color = Multiply(n.text->color, tint);
+            items.back().clip = clip;
+        }
         for (const auto& c : n.Children())
-            Collect(*c, m, space);
+            Collect(*c, m, space, tint, clip);
+    }
+
+    // The part of an item's cover inside its clip rectangle.
+    void ClipCover(DrawItem& it) const {
+        if (it.clip < 0 || !it.visible) return;
+        const SDL_Rect& c = clips[static_cast<std::size_t>(it.clip)];
+        const int x0 = std::max(it.covers.x, c.x), y0 = std::max(it.covers.y, c.y);
+        const int x1 = std::min(it.covers.x + it.covers.w, c.x + c.w);
+        const int y1 = std::min(it.covers.y + it.covers.h, c.y + c.h);
+        if (x1 <= x0 || y1 <= y0) {
+            it.visible = false;
+            return;
+        }
+        it.covers = {x0, y0, x1 - x0, y1 - y0};
+    }
+
+    // The transform moved to a point of the object's own frame.
+    static Affine At(Affine m, Vector2 offset) {
+        if (offset.x != 0.0f || offset.y != 0.0f) {
+            const Vector2 c = m.Apply(offset);
+            m.tx = c.x;
+            m.ty = c.y;
+        }
+        return m;
     }
 
     // Where a node's local frame lands on the screen: its origin in pixels, the
@@ -267,7 +402,7 @@ struct Renderer::Impl {
     // the stand-in while it is being made).
     void ResolveSprite(DrawItem& it) {
         const SpriteRenderer& sr = *it.node->sprite;
-        const Placement p = Place(it.m, it.space);
+        const Placement p = Place(At(it.m, sr.offset), it.space);
         it.w = sr.size.x * p.sx;
         it.h = sr.size.y * p.sy;
         it.cx = p.ox;
@@ -287,7 +422,7 @@ struct Renderer::Impl {
             it.pixelH = std::max(1, static_cast<int>(std::lround(it.h)));
         }
         if (sr.sprite->art >= 0) {
-            const Color& c = sr.color;
+            const Color& c = it.color;
             const int tintKind =
                 ((ToByte(c.r) & ToByte(c.g) & ToByte(c.b)) != 255 ? 1 : 0) | (ToByte(c.a) != 255 ? 2 : 0);
             const RasterStore::Pick pick = rasters->Find(sr.sprite->art, it.pixelW, it.pixelH, tintKind);
@@ -300,6 +435,19 @@ struct Renderer::Impl {
             it.pixels = nullptr;
             it.exact = false;
             it.opaque = false;
+            // A texture made for the size it is drawn at (a nine-slice panel) is copied 1:1
+            // when it is within half a pixel of it.
+            int tw = 0, th = 0;
+            if (it.texture && it.angle == 0.0f && !it.mirrored &&
+                SDL_QueryTexture(it.texture, nullptr, nullptr, &tw, &th) == 0 &&
+                std::abs(it.w - static_cast<float>(tw)) < 0.5f &&
+                std::abs(it.h - static_cast<float>(th)) < 0.5f) {
+                it.exact = true;
+                it.pixelW = tw;
+                it.pixelH = th;
+                it.left = static_cast<int>(std::lround(it.cx - static_cast<float>(tw) * 0.5f));
+                it.top = static_cast<int>(std::lround(it.cy - static_cast<float>(th) * 0.5f));
+            }
         }
         it.visible = it.texture && it.w > 0.0f && it.h > 0.0f;
         if (it.angle == 0.0f && !it.mirrored)
@@ -307,6 +455,7 @@ struct Renderer::Impl {
         else
             it.covers =
                 TurnedCover(it.cx - it.w * 0.5f, it.cy - it.h * 0.5f, it.w, it.h, it.angle, {it.cx, it.cy});
+        ClipCover(it);
     }
 
     // How a resolved item is drawn, for telling frames apart.
@@ -321,7 +470,7 @@ struct Renderer::Impl {
         std::memcpy(&angleBits, &it.angle, 4);
         h = Mix(h, angleBits ^ (it.mirrored ? 1ull << 40 : 0));
         if (it.kind == ItemKind::Sprite) {
-            const Color& c = it.node->sprite->color;
+            const Color& c = it.color;
             h = Mix(h, reinterpret_cast<std::uintptr_t>(it.texture));
             h = Mix(h, (static_cast<std::uint64_t>(ToByte(c.r)) << 24) | (ToByte(c.g) << 16) |
                            (ToByte(c.b) << 8) | ToByte(c.a) | (it.exact ? 1ull << 32 : 0));
@@ -331,8 +480,10 @@ struct Renderer::Impl {
             if (!it.exact) h = Mix(h, (static_cast<std::uint64_t>(cx) << 32) | cy);
         } else {
             const TextRenderer& tr = *it.node->text;
-            const Color& c = tr.color;
+            const Color& c = it.color;
             h = Mix(h, std::hash<std::string_view>{}(tr.text));
+            h = Mix(h, (static_cast<std::uint64_t>(Rgba(tr.outlineColor)) << 16) ^
+                           static_cast<std::uint64_t>(std::lround(tr.shadow * 16.0f)));
             h = Mix(h, (static_cast<std::uint64_t>(ToByte(c.r)) << 24) | (ToByte(c.g) << 16) |
                            (ToByte(c.b) << 8) | ToByte(c.a) |
                            (static_cast<std::uint64_t>(it.textPixels) << 32) | (tr.bold ? 1ull << 60 : 0) |
@@ -345,7 +496,7 @@ struct Renderer::Impl {
 
     void DrawSprite(const DrawItem& it) {
         if (!it.texture || it.w <= 0.0f || it.h <= 0.0f) return;
-        const Color& c = it.node->sprite->color;
+        const Color& c = it.color;
         // An opaque picture drawn without transparency replaces what is under it: no blending.
         const bool replace = it.opaque && ToByte(c.a) == 255;
         SDL_SetTextureBlendMode(it.texture, replace ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND);
@@ -407,32 +558,55 @@ struct Renderer::Impl {
         return true;
     }
 
-    void DrawLaidOutText(std::string_view text, const DrawItem& t, const Color& color, bool bold) {
-        if (!t.rimBox.Empty())
-            glyphs->Draw(text, {t.textPixels, bold, true}, t.rimBox.x, t.rimBox.y,
-                         Color{0, 0, 0, color.a * 0.85f}, t.angle, t.pivot);
+    // The drop of a text's shadow in whole pixels (upright rimmed texts only); 0: none.
+    static int ShadowDrop(const DrawItem& t, const TextRenderer& tr) {
+        if (tr.shadow <= 0.0f || t.rimBox.Empty() || t.angle != 0.0f) return 0;
+        return std::max(1, static_cast<int>(std::lround(tr.shadow * t.textPixels / tr.fontSize)));
+    }
+
+    void DrawLaidOutText(std::string_view text, const DrawItem& t, const Color& color, bool bold,
+                         const Color& rimColor = Color{0, 0, 0, 0.85f}, int shadowDrop = 0) {
+        if (!t.rimBox.Empty()) {
+            const GlyphText::Style rim{t.textPixels, bold, true};
+            // A soft drop shadow: the rim again, a few whole pixels lower.
+            if (shadowDrop > 0)
+                glyphs->Draw(text, rim, t.rimBox.x, t.rimBox.y + shadowDrop,
+                             Color{rimColor.r, rimColor.g, rimColor.b, color.a * 0.38f});
+            glyphs->Draw(text, rim, t.rimBox.x, t.rimBox.y,
+                         Color{rimColor.r, rimColor.g, rimColor.b, rimColor.a * color.a}, t.angle, t.pivot);
+        }
         glyphs->Draw(text, {t.textPixels, bold, false}, t.fillBox.x, t.fillBox.y, color, t.angle, t.pivot);
         ++building.texts;
     }
 
     void ResolveText(DrawItem& it) {
         const TextRenderer& tr = *it.node->text;
-        const Placement p = Place(it.m, it.space);
+        const Placement p = Place(At(it.m, tr.offset), it.space);
         it.visible = LayOutText(tr.text, p.ox, p.oy, p.sy, p.dirX, p.dirY, p.angle, tr.fontSize, tr.align,
                                 tr.bold, tr.outline, it);
+        if (it.visible) it.covers.h += ShadowDrop(it, tr);
+        ClipCover(it);
     }
 
     void DrawSceneText(const DrawItem& it) {
         const TextRenderer& tr = *it.node->text;
-        DrawLaidOutText(tr.text, it, tr.color, tr.bold);
+        DrawLaidOutText(tr.text, it, it.color, tr.bold, tr.outlineColor, ShadowDrop(it, tr));
     }
 
-    void Draw(const DrawItem& it) {
+    // Draws an item inside `area` (null: the whole target) and its own clip rectangle.
+    void Draw(const DrawItem& it, const SDL_Rect* area = nullptr) {
         if (!it.visible) return;
+        const bool clipped = it.clip >= 0;
+        if (clipped) {
+            SDL_Rect cut = clips[static_cast<std::size_t>(it.clip)];
+            if (area && !SDL_IntersectRect(area, &clips[static_cast<std::size_t>(it.clip)], &cut)) return;
+            SDL_RenderSetClipRect(r, &cut);
+        }
         if (it.kind == ItemKind::Sprite)
             DrawSprite(it);
         else
             DrawSceneText(it);
+        if (clipped) SDL_RenderSetClipRect(r, area);
     }
 };
 
@@ -464,6 +638,7 @@ Renderer::Renderer(SDL_Renderer* target, Options options) : _impl(std::make_uniq
     _impl->retained = options.retained;
     _impl->software = software;
     _impl->items.reserve(4096);
+    _impl->clips.reserve(64);
     _impl->textures.reserve(256);
     _impl->ttfReady = TTF_Init() == 0;
     if (!_impl->ttfReady) Log("SDL_ttf failed to start: {}", TTF_GetError());
@@ -499,10 +674,12 @@ bool Renderer::DrawFrame(const Node* worldRoot, const Node* canvasRoot) {
     im.building = {};
     im.glyphs->BeginFrame(im.frame);
     im.glyphs->rendered = 0;
+    OverlayClient::PrepareAll(); // retained graphics catch up (and may rasterise) before collection
     im.items.clear();
+    im.clips.clear();
     const Affine identity{};
-    if (worldRoot) im.Collect(*worldRoot, identity, 0);
-    if (canvasRoot) im.Collect(*canvasRoot, identity, 1);
+    if (worldRoot) im.Collect(*worldRoot, identity, 0, Color::White(), -1);
+    if (canvasRoot) im.Collect(*canvasRoot, identity, 1, Color::White(), -1);
     // The walk index breaks ties, which makes this sort stable without the
     // temporary buffer std::stable_sort would allocate.
     std::sort(im.items.begin(), im.items.end(), [](const DrawItem& a, const DrawItem& b) {
@@ -561,7 +738,7 @@ bool Renderer::DrawFrame(const Node* worldRoot, const Node* canvasRoot) {
             SDL_RenderSetClipRect(im.r, &clip);
             im.Clear(&area);
             for (const DrawItem& it : im.items)
-                if (it.visible && it.covers.Overlaps(area)) im.Draw(it);
+                if (it.visible && it.covers.Overlaps(area)) im.Draw(it, &clip);
             ++im.building.regions;
             im.building.regionPixels += static_cast<int>(area.Area());
         }
@@ -614,6 +791,16 @@ int Renderer::LoadImage(const Image& image) {
         SDL_CreateRGBSurfaceWithFormatFrom(const_cast<std::uint8_t*>(image.rgba.data()), image.width,
                                            image.height, 32, image.width * 4, SDL_PIXELFORMAT_RGBA32);
     return _impl->FromSurface(s, "a downloaded picture");
+}
+
+int Renderer::LoadNineSliceSvgText(std::string_view svg, int artWidth, int artHeight, SliceInsets insets,
+                                   int width, int height) {
+    return _impl->NineSlice(svg, artWidth, artHeight, insets, width, height);
+}
+
+bool Renderer::MeasureText(std::string_view text, int pixels, bool bold, int* width, int* height) {
+    return _impl->glyphs &&
+           _impl->glyphs->Measure(text, GlyphText::Style{std::max(1, pixels), bold, false}, width, height);
 }
 
 void Renderer::FreeTexture(int texture) {
@@ -672,6 +859,28 @@ int LoadImageTexture(const Image& image) {
 
 void FreeTexture(int texture) {
     if (Renderer* r = Renderer::Active()) r->FreeTexture(texture);
+}
+
+int LoadSvgTextTexture(std::string_view svg, int pixelWidth, int pixelHeight) {
+    Renderer* r = Renderer::Active();
+    return r ? r->LoadSvgText(svg, pixelWidth, pixelHeight) : -1;
+}
+
+int LoadNineSliceTexture(std::string_view svg, int artPixelWidth, int artPixelHeight, SliceInsets insets,
+                         int pixelWidth, int pixelHeight) {
+    Renderer* r = Renderer::Active();
+    return r ? r->LoadNineSliceSvgText(svg, artPixelWidth, artPixelHeight, insets, pixelWidth, pixelHeight)
+             : -1;
+}
+
+bool MeasureText(std::string_view text, int pixels, bool bold, int* width, int* height) {
+    Renderer* r = Renderer::Active();
+    return r && r->MeasureText(text, pixels, bold, width, height);
+}
+
+bool TextureSize(int texture, int* width, int* height) {
+    Renderer* r = Renderer::Active();
+    return r && r->TextureSize(texture, width, height);
 }
 
 void PrefetchArt(int art, int pixelWidth, int pixelHeight) {

@@ -8,6 +8,7 @@
 // go to; destroying it frees every texture it loaded and hands activity back to
 // the previous one.
 #pragma once
+#include "platform/Graphics.hpp"
 #include "platform/Math.hpp"
 #include "platform/Scene.hpp"
 
@@ -65,6 +66,13 @@ public:
     int LoadSvgFile(const std::string& path, int pixelWidth, int pixelHeight);
     int LoadSvgText(std::string_view svg, int pixelWidth, int pixelHeight);
     int LoadImage(const Image& image);
+    // The SVG rasterised at artWidth x artHeight, cut into nine parts by `insets`
+    // (pixels of that raster) and rebuilt at width x height: corners as they are,
+    // edges stretched along their length, the middle both ways.
+    int LoadNineSliceSvgText(std::string_view svg, int artWidth, int artHeight, SliceInsets insets, int width,
+                             int height);
+    // The size of a text's box at `pixels` (as the scene's texts are drawn).
+    bool MeasureText(std::string_view text, int pixels, bool bold, int* width, int* height);
     void FreeTexture(int texture);
     bool TextureSize(int texture, int* width, int* height) const;
 

@@ -31,6 +31,27 @@ std::unique_ptr<Node> Node::Detach(Node* child) {
     return out;
 }
 
+int Node::SiblingIndex() const {
+    if (!_parent) return 0;
+    const auto& sib = _parent->_children;
+    for (std::size_t i = 0; i < sib.size(); ++i)
+        if (sib[i].get() == this) return static_cast<int>(i);
+    return 0;
+}
+
+void Node::SetSiblingIndex(int index) {
+    if (!_parent) return;
+    auto& sib = _parent->_children;
+    const int from = SiblingIndex();
+    const int to = std::clamp(index, 0, static_cast<int>(sib.size()) - 1);
+    if (from == to) return;
+    // Rotating the range keeps every other sibling in its order and allocates nothing.
+    if (from < to)
+        std::rotate(sib.begin() + from, sib.begin() + from + 1, sib.begin() + to + 1);
+    else
+        std::rotate(sib.begin() + to, sib.begin() + from, sib.begin() + from + 1);
+}
+
 bool Node::ActiveInHierarchy() const {
     for (const Node* n = this; n; n = n->_parent)
         if (!n->_active) return false;
@@ -40,6 +61,13 @@ bool Node::ActiveInHierarchy() const {
 Affine Affine::operator*(const Affine& o) const {
     return {a * o.a + c * o.b, b * o.a + d * o.b,        a * o.c + c * o.d,
             b * o.c + d * o.d, a * o.tx + c * o.ty + tx, b * o.tx + d * o.ty + ty};
+}
+
+Affine Affine::Inverse() const {
+    const float det = a * d - b * c;
+    if (std::abs(det) < 1e-12f) return {};
+    const float i = 1.0f / det;
+    return {d * i, -b * i, -c * i, a * i, (c * ty - d * tx) * i, (b * tx - a * ty) * i};
 }
 
 Affine Affine::Of(const Node& n) {

@@ -12,6 +12,10 @@
 
 namespace gt {
 
+namespace ui {
+class Widget;
+} // namespace ui
+
 // An image the renderer can draw: registered art (rasterised by the renderer at every pixel
 // size it is drawn at), or else a texture loaded at one size. Owned by whoever made it (the
 // atlases).
@@ -27,7 +31,8 @@ struct SpriteRenderer {
     const Sprite* sprite = nullptr; // nothing is drawn while null
     Color color = Color::White();
     int sortingOrder = 0;
-    Vector2 size{1, 1}; // drawn size in the object's local units, centred on it
+    Vector2 size{1, 1};   // drawn size in the object's local units
+    Vector2 offset{0, 0}; // where its centre lies from the object's origin, in local units
     bool enabled = true;
 };
 
@@ -41,6 +46,9 @@ struct TextRenderer {
     int sortingOrder = 0;
     bool bold = true;
     bool outline = true;
+    Color outlineColor{0, 0, 0, 0.85f}; // the rim's colour (its alpha is multiplied by the text's)
+    float shadow = 0;                   // drop of a soft shadow under the rim, in local units; 0: none
+    Vector2 offset{0, 0};               // the anchor point (where `align` measures from), local units
 };
 
 // An axis-aligned box on a named physics layer, centred on its object.
@@ -52,12 +60,24 @@ struct BoxCollider2D {
 
 enum class Space { World, Canvas };
 
+// A rectangle in an object's local units that limits the drawing of the object
+// and everything under it. It follows the object's position and scale; rotation
+// is not applied to it.
+struct ClipRect {
+    Vector2 center{0, 0};
+    Vector2 size{0, 0};
+};
+
 class Node {
 public:
     explicit Node(std::string name = "Node");
     Node(const Node&) = delete;
     Node& operator=(const Node&) = delete;
-    ~Node();
+    virtual ~Node();
+
+    // The interface widget this object is, if it is one.
+    virtual ui::Widget* AsWidget() { return nullptr; }
+    virtual const ui::Widget* AsWidget() const { return nullptr; }
 
     const std::string& Name() const { return _name; }
 
@@ -67,6 +87,10 @@ public:
     // Takes a child out of this node; the caller owns it.
     std::unique_ptr<Node> Detach(Node* child);
     const std::vector<std::unique_ptr<Node>>& Children() const { return _children; }
+    // Position among the parent's children; later siblings draw above earlier ones
+    // at the same sorting order. Setting it clamps to the valid range.
+    int SiblingIndex() const;
+    void SetSiblingIndex(int index);
 
     bool ActiveSelf() const { return _active; }
     bool ActiveInHierarchy() const;
@@ -76,6 +100,10 @@ public:
     Vector3 localPosition{};
     float localRotation = 0; // degrees about the view axis, counter-clockwise
     Vector3 localScale = Vector3::One();
+    // Multiplies the colour (alpha included) of this object's renderers and of
+    // everything under it: fades and dims of whole groups.
+    Color tint = Color::White();
+    std::optional<ClipRect> clip;
 
     Vector3 Position() const; // world position
     void SetPosition(Vector3 world);
@@ -100,6 +128,8 @@ struct Affine {
     float a = 1, b = 0, c = 0, d = 1, tx = 0, ty = 0; // x' = a x + c y + tx, y' = b x + d y + ty
     Vector2 Apply(Vector2 p) const { return {a * p.x + c * p.y + tx, b * p.x + d * p.y + ty}; }
     Affine operator*(const Affine& o) const;
+    // The reverse mapping; the identity when this one collapses space (a zero scale).
+    Affine Inverse() const;
     static Affine Of(const Node& n);
 };
 Affine WorldAffine(const Node& n);

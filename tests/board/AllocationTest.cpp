@@ -1,69 +1,9 @@
 // Steady play allocates nothing: after a warm-up that lets every pool reach its
 // working size, whole turns (swap, removals, effects, falls, refills, chains,
 // the move search) are played by the bot while global operator new is counted.
-// This file replaces the global allocation functions for the whole test
-// program; they count only while `g_counting` is set.
+#include "AllocationCounter.hpp"
 #include "app/Bot.hpp"
 #include "board/BoardFixture.hpp"
-
-#include <atomic>
-#include <cstdlib>
-#include <new>
-
-namespace {
-std::atomic<bool> g_counting{false};
-std::atomic<long> g_allocations{0};
-
-// Where a debugger breaks to see who allocated.
-[[gnu::noinline]] void Counted() {
-    g_allocations.fetch_add(1, std::memory_order_relaxed);
-}
-
-void* Allocate(std::size_t n) {
-    if (g_counting.load(std::memory_order_relaxed)) Counted();
-    if (void* p = std::malloc(n ? n : 1)) return p;
-    throw std::bad_alloc();
-}
-} // namespace
-
-void* operator new(std::size_t n) {
-    return Allocate(n);
-}
-void* operator new[](std::size_t n) {
-    return Allocate(n);
-}
-void* operator new(std::size_t n, const std::nothrow_t&) noexcept {
-    try {
-        return Allocate(n);
-    } catch (...) {
-        return nullptr;
-    }
-}
-void* operator new[](std::size_t n, const std::nothrow_t&) noexcept {
-    try {
-        return Allocate(n);
-    } catch (...) {
-        return nullptr;
-    }
-}
-void operator delete(void* p) noexcept {
-    std::free(p);
-}
-void operator delete[](void* p) noexcept {
-    std::free(p);
-}
-void operator delete(void* p, std::size_t) noexcept {
-    std::free(p);
-}
-void operator delete[](void* p, std::size_t) noexcept {
-    std::free(p);
-}
-void operator delete(void* p, const std::nothrow_t&) noexcept {
-    std::free(p);
-}
-void operator delete[](void* p, const std::nothrow_t&) noexcept {
-    std::free(p);
-}
 
 namespace {
 
@@ -89,15 +29,14 @@ protected:
                 gm->_timer = 600; // the Blitz countdown must not end the game here
             }
             const int started = bot.Turns();
-            g_allocations = 0;
-            g_counting = count;
+            if (count) allocations::Start();
             bool settled = false;
             for (int f = 0; f < 60 * 60 && !settled && !gm->isGameEnd; ++f) {
                 Step();
                 settled = bot.Turns() > started && BoardIdle();
             }
-            g_counting = false;
-            if (settled) perTurn.push_back(g_allocations.load());
+            const long made = count ? allocations::Stop() : 0;
+            if (settled) perTurn.push_back(made);
             EXPECT_TRUE(settled || gm->isGameEnd) << "turn " << i << " never settled";
         }
         beforeFrame = {};

@@ -116,13 +116,21 @@ TEST_F(SdlInputTest, KeysMapToGameKeysOncePerPress) {
         Key key;
     } cases[] = {{SDLK_ESCAPE, Key::Back}, {SDLK_AC_BACK, Key::Back}, {SDLK_1, Key::N1},
                  {SDLK_KP_2, Key::N2},     {SDLK_9, Key::N9},         {SDLK_n, Key::N},
-                 {SDLK_i, Key::I},         {SDLK_b, Key::B},          {SDLK_SPACE, Key::Space}};
+                 {SDLK_i, Key::I},         {SDLK_b, Key::B},          {SDLK_SPACE, Key::Space},
+                 {SDLK_TAB, Key::Tab},     {SDLK_RETURN, Key::Enter}, {SDLK_KP_ENTER, Key::Enter}};
     for (const auto& c : cases) {
         SCOPED_TRACE(SDL_GetKeyName(c.sdl));
         Input::BeginFrame();
         mapper.Handle(KeyEvent(c.sdl));
         EXPECT_TRUE(Input::KeyDown(c.key));
     }
+    // Shift+Tab moves the focus backwards: it is its own key, not also Tab.
+    Input::BeginFrame();
+    SDL_Event backTab = KeyEvent(SDLK_TAB);
+    backTab.key.keysym.mod = KMOD_LSHIFT;
+    mapper.Handle(backTab);
+    EXPECT_TRUE(Input::KeyDown(Key::BackTab));
+    EXPECT_FALSE(Input::KeyDown(Key::Tab));
     Input::BeginFrame();
     mapper.Handle(KeyEvent(SDLK_n, 1)); // auto-repeat
     mapper.Handle(KeyEvent(SDLK_q));    // not a game key

@@ -68,12 +68,19 @@ std::optional<Key> InputScript::KeyFromName(std::string_view n) {
     static constexpr struct {
         std::string_view name;
         Key key;
-    } kNames[] = {{"back", Key::Back}, {"1", Key::N1},        {"2", Key::N2},        {"3", Key::N3},
-                  {"4", Key::N4},      {"5", Key::N5},        {"6", Key::N6},        {"7", Key::N7},
-                  {"8", Key::N8},      {"9", Key::N9},        {"b", Key::B},         {"i", Key::I},
-                  {"h", Key::H},       {"m", Key::M},         {"n", Key::N},         {"r", Key::R},
-                  {"f", Key::F},       {"p", Key::P},         {"space", Key::Space}, {"enter", Key::Enter},
-                  {"left", Key::Left}, {"right", Key::Right}, {"up", Key::Up},       {"down", Key::Down}};
+    } kNames[] = {{"back", Key::Back},   {"1", Key::N1},
+                  {"2", Key::N2},        {"3", Key::N3},
+                  {"4", Key::N4},        {"5", Key::N5},
+                  {"6", Key::N6},        {"7", Key::N7},
+                  {"8", Key::N8},        {"9", Key::N9},
+                  {"b", Key::B},         {"i", Key::I},
+                  {"h", Key::H},         {"m", Key::M},
+                  {"n", Key::N},         {"r", Key::R},
+                  {"f", Key::F},         {"p", Key::P},
+                  {"space", Key::Space}, {"enter", Key::Enter},
+                  {"left", Key::Left},   {"right", Key::Right},
+                  {"up", Key::Up},       {"down", Key::Down},
+                  {"tab", Key::Tab},     {"backtab", Key::BackTab}};
     for (const auto& k : kNames)
         if (k.name == n) return k.key;
     return std::nullopt;

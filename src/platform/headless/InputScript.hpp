@@ -32,9 +32,10 @@ public:
     InputScript& Drag(std::uint64_t frame, Vector2 from, Vector2 to, int frames);
 
     // One event per line: "<frame> press <x> <y>", "<frame> move <x> <y>",
-    // "<frame> release <x> <y>", "<frame> key <name>" (back, 1-9, b, i, h, m, n, r,
-    // space); blank lines and lines starting with '#' are skipped. On a bad line
-    // returns nothing and describes the line in `error`.
+    // "<frame> release <x> <y>", "<frame> key <name>" (back, 1-9, b, i, h, m, n, r, f,
+    // p, space, enter, left, right, up, down, tab, backtab); blank lines and lines
+    // starting with '#' are skipped. On a bad line returns nothing and describes the
+    // line in `error`.
     static std::optional<InputScript> Parse(std::string_view text, std::string* error = nullptr);
 
     // Feeds the events of `frame` into gt::Input. Call after Input::BeginFrame.

@@ -73,6 +73,8 @@ std::optional<Key> SdlInputMapper::KeyFor(std::int32_t k) {
         return Key::Up;
     case SDLK_DOWN:
         return Key::Down;
+    case SDLK_TAB:
+        return Key::Tab;
     default:
         return std::nullopt;
     }
@@ -118,6 +120,10 @@ void SdlInputMapper::Handle(const SDL_Event& e) {
         return;
     case SDL_KEYDOWN:
         if (e.key.repeat) return;
+        if (e.key.keysym.sym == SDLK_TAB && (e.key.keysym.mod & KMOD_SHIFT)) {
+            Input::KeyPressed(Key::BackTab);
+            return;
+        }
         if (auto k = KeyFor(e.key.keysym.sym)) Input::KeyPressed(*k);
         return;
     default:
