@@ -64,7 +64,7 @@ int RunWindow(const Options& o) {
             [&] { game.OnResize(); });
         if (bot) turns = bot->Turns();
     }
-    gt::Log("Window closed after {} frames{}", backend.FramesRun(),
+    gt::Log("Window closed after {} frames ({} steps){}", backend.FramesRun(), backend.StepsRun(),
             o.bot ? fmt::format(", the bot played {} turns", turns) : std::string());
     return 0;
 }

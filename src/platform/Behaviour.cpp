@@ -10,15 +10,26 @@ Behaviour::Behaviour(TimeDomain domain) : timeDomain(domain) {
 }
 
 void Behaviour::UpdateAll(World& world) {
-    detail::List pending;
-    pending.Splice(world.behaviours);
-    while (!pending.Empty()) {
-        auto* b = static_cast<Behaviour*>(pending.Front());
-        world.behaviours.PushBack(b);
-        if (!b->enabled || !world.Runs(b->timeDomain)) continue;
-        DomainScope domain(world, b->timeDomain);
-        b->Update();
+    // Two markers: `end` keeps behaviours made during the pass for the next step,
+    // `cursor` holds the place, so an update may destroy any behaviour (itself too).
+    detail::List& list = world.behaviours;
+    detail::ListNode end, cursor;
+    list.PushBack(&end);
+    detail::ListNode* n = list.head.next;
+    const bool gameRuns = world.Runs(TimeDomain::Game);
+    while (n != &end) {
+        auto* b = static_cast<Behaviour*>(n);
+        if (b->enabled && (gameRuns || b->timeDomain == TimeDomain::Interface)) {
+            cursor.LinkAfter(n);
+            DomainScope domain(world, b->timeDomain);
+            b->Update();
+            n = cursor.next;
+            cursor.Unlink();
+        } else {
+            n = n->next;
+        }
     }
+    end.Unlink();
 }
 
 } // namespace gt

@@ -12,11 +12,7 @@ void Engine::Step(World& world, float dt, const std::function<void()>& render) {
     world.SetInStep(true);
     world.RunPosted();
     world.BeginStep(dt);
-    for (const TimeDomain d : {TimeDomain::Interface, TimeDomain::Game})
-        if (world.Runs(d)) {
-            DomainScope domain(world, d);
-            world.tweens.Update(d, world.Clock(d).deltaTime);
-        }
+    world.tweens.Update(world);
     Behaviour::UpdateAll(world);
     RunSequences(world);
     if (render) render();

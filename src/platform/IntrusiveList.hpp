@@ -15,6 +15,13 @@ struct ListNode {
     ~ListNode() { Unlink(); }
 
     bool Linked() const { return next != this; }
+    // Links this (unlinked) node in right after `at`.
+    void LinkAfter(ListNode* at) {
+        prev = at;
+        next = at->next;
+        at->next->prev = this;
+        at->next = this;
+    }
     void Unlink() {
         prev->next = next;
         next->prev = prev;

@@ -61,6 +61,7 @@ void TweenHandle::Kill() {
     if (!IsActive()) return;
     TweenPool::Slot& s = _pool->_slots[_index];
     s.active = false;
+    --_pool->_active;
     ++s.generation;
     s.setter.Reset();
     s.done.Reset();
@@ -82,22 +83,38 @@ TweenHandle TweenPool::Start(TimeDomain domain, const void* ownerTag, float dela
         s.ease = ease;
         s.setter = std::move(setter);
         s.done = std::move(onComplete);
+        _end = std::max(_end, i + 1);
+        ++_active;
+        const TweenHandle handle(this, i, s.generation);
         if (delay <= 0 && s.setter) s.setter(from);
-        return TweenHandle(this, i, s.generation);
+        return handle;
     }
     LogWarning("Tween pool exhausted");
     return {};
 }
 
 void TweenPool::KillAll(const void* ownerTag) {
-    for (std::uint32_t i = 0; i < Capacity; ++i)
+    for (std::uint32_t i = 0; i < _end; ++i)
         if (_slots[i].active && _slots[i].owner == ownerTag)
             TweenHandle(this, i, _slots[i].generation).Kill();
 }
 
-void TweenPool::Update(TimeDomain domain, float dt) {
-    for (Slot& s : _slots) {
-        if (!s.active || s.domain != domain) continue;
+void TweenPool::Update(World& world) {
+    float dts[TimeDomainCount];
+    for (int d = 0; d < TimeDomainCount; ++d) {
+        const auto domain = static_cast<TimeDomain>(d);
+        dts[d] = world.Runs(domain) ? world.Clock(domain).deltaTime : -1.0f;
+    }
+    // The pass covers the slots in use when it began.
+    const std::uint32_t end = _end;
+    std::uint32_t lastActive = 0;
+    for (std::uint32_t i = 0; i < end; ++i) {
+        Slot& s = _slots[i];
+        if (!s.active) continue;
+        lastActive = i + 1;
+        const float dt = dts[static_cast<int>(s.domain)];
+        if (dt < 0) continue;
+        const DomainScope clock(world, s.domain);
         float step = dt;
         if (s.delay > 0) {
             s.delay -= dt;
@@ -112,21 +129,21 @@ void TweenPool::Update(TimeDomain domain, float dt) {
         if (!s.active || s.generation != gen) continue; // killed by its own setter
         if (t >= 1.0f) Finish(s);
     }
+    // Slots freed at the top end shrink the scan, unless one was taken meanwhile.
+    if (_end == end) _end = lastActive;
 }
 
 void TweenPool::Finish(Slot& s) {
     Done done = std::move(s.done);
     s.active = false;
+    --_active;
     ++s.generation;
     s.setter.Reset();
     if (done) done();
 }
 
 int TweenPool::ActiveCount() const {
-    int n = 0;
-    for (const Slot& s : _slots)
-        n += s.active ? 1 : 0;
-    return n;
+    return _active;
 }
 
 TweenHandle Tweens::To(const void* ownerTag, float from, float to, float duration, Ease ease, Setter setter,

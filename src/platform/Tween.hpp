@@ -29,6 +29,7 @@ enum class Ease {
 float Evaluate(Ease ease, float t);
 
 class TweenPool;
+class World;
 
 class TweenHandle {
 public:
@@ -55,8 +56,10 @@ public:
     TweenHandle Start(TimeDomain domain, const void* ownerTag, float delay, float from, float to,
                       float duration, Ease ease, Setter setter, Done onComplete);
     void KillAll(const void* ownerTag);
-    // Advances every tween on `domain` by `dt`.
-    void Update(TimeDomain domain, float dt);
+    // Advances every tween of `world` (this pool's world) by its clock's step,
+    // its setter and completion running on that clock; game tweens stand still
+    // while the game is paused.
+    void Update(World& world);
     int ActiveCount() const;
 
 private:
@@ -73,6 +76,8 @@ private:
     };
     void Finish(Slot& s);
     std::array<Slot, Capacity> _slots;
+    std::uint32_t _end = 0; // every active slot lies below
+    int _active = 0;
 };
 
 // The current world's tweens.

@@ -2,10 +2,12 @@
 #include "platform/sdl/SdlBackend.hpp"
 
 #include "platform/Engine.hpp"
+#include "platform/FixedStep.hpp"
 #include "platform/Input.hpp"
 #include "platform/Log.hpp"
 #include "platform/RasterCache.hpp"
 #include "platform/Render.hpp"
+#include "platform/World.hpp"
 #include "platform/sdl/SdlHaptics.hpp"
 #include "platform/sdl/SdlInput.hpp"
 
@@ -92,7 +94,8 @@ struct SdlBackend::Impl {
     }
 };
 
-SdlBackend::SdlBackend(Options options) : _impl(std::make_unique<Impl>()), _options(std::move(options)) {
+SdlBackend::SdlBackend(Options options)
+    : _impl(std::make_unique<Impl>()), _options(std::move(options)), _world(&World::Current()) {
     SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "linear");
     // The mouse must not also arrive as touches (it would press twice); touches that SDL
     // turns into mouse events are dropped by the input mapper instead.
@@ -170,26 +173,33 @@ void SdlBackend::Quit() {
 
 void SdlBackend::Run(const std::function<void()>& beforeStep, const std::function<void()>& onResize) {
     if (!Ok()) return;
+    WorldScope scope(*_world);
     Impl& im = *_impl;
     const double freq = static_cast<double>(SDL_GetPerformanceFrequency());
-    const Uint64 start = SDL_GetPerformanceCounter();
-    Uint64 last = start;
-    const auto render = [&im] {
+    const auto counter = [freq] { return static_cast<double>(SDL_GetPerformanceCounter()) / freq; };
+    const std::function<double()> clock = _options.clock ? _options.clock : counter;
+    const std::function<void(double)> sleep =
+        _options.sleep ? _options.sleep : [](double s) { SDL_Delay(static_cast<Uint32>(s * 1000.0)); };
+    const std::function<void()> render = [&im] {
         im.renderer->DrawFrame(im.world, im.canvas);
         SDL_RenderPresent(im.sdlRenderer);
     };
+    const double start = clock();
+    double last = start;
+    FixedStep steps;
     while (!im.quit) {
-        Input::BeginFrame();
+        // Events that arrived during the last frame go to the next step.
         SDL_Event e;
         while (SDL_PollEvent(&e))
             im.Handle(e);
-        const double elapsed = static_cast<double>(SDL_GetPerformanceCounter() - start) / freq;
-        if (_options.quitAfterSeconds > 0 && elapsed >= _options.quitAfterSeconds) break;
+        const double now = clock();
+        if (_options.quitAfterSeconds > 0 && now - start >= _options.quitAfterSeconds) break;
         if (im.paused && !im.quit) {
             // A backgrounded game simulates nothing; the clock restarts on return so
             // the first frame back is an ordinary one, not the length of the pause.
             if (SDL_WaitEventTimeout(&e, 100)) im.Handle(e);
-            last = SDL_GetPerformanceCounter();
+            last = clock();
+            steps.Reset();
             continue;
         }
         if (im.sizeChanged) {
@@ -197,17 +207,22 @@ void SdlBackend::Run(const std::function<void()>& beforeStep, const std::functio
             im.SyncScreen();
             if (onResize) onResize();
         }
-        const Uint64 now = SDL_GetPerformanceCounter();
-        const float dt = static_cast<float>(static_cast<double>(now - last) / freq);
+        const double workStart = counter();
+        const int due = steps.Advance(now - last);
         last = now;
-        if (beforeStep) beforeStep();
-        Engine::Step(dt, render);
-        ++_framesRun;
-        if (!im.vsyncActive) {
-            // Without vsync, hold to about 60 frames a second instead of spinning.
-            const double spent = static_cast<double>(SDL_GetPerformanceCounter() - now) / freq;
-            const double rest = 1.0 / 60.0 - spent;
-            if (rest > 0.001) SDL_Delay(static_cast<Uint32>(rest * 1000.0));
+        for (int i = 0; i < due; ++i) {
+            if (beforeStep) beforeStep();
+            // Drawn once per frame, inside its last step (before that step's end-of-frame waits).
+            Engine::Step(*_world, static_cast<float>(steps.Step()), i + 1 == due ? render : nullptr);
+            Input::BeginFrame(); // this step's edges are spent
+            ++_stepsRun;
+        }
+        if (due > 0) ++_framesRun;
+        if (due == 0 || !im.vsyncActive) {
+            // Nothing due yet (a fast display) or no vsync to hold the pace: sleep
+            // until the next step instead of spinning.
+            const double rest = steps.UntilNextStep() - (counter() - workStart);
+            if (rest > 0.001) sleep(rest);
         }
     }
 }

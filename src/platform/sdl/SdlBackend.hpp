@@ -1,10 +1,12 @@
 // The real backend: a resizable, hi-DPI aware SDL window with its renderer, the
-// frame loop (measured frame time, vsync, paused while the window is minimised,
-// as a phone pauses a backgrounded app), mouse and touch input, the per-user
-// prefs folder and a rumble device when one is attached.
+// frame loop (fixed 1/60 s logical steps out of measured time, vsync, paused
+// while the window is minimised, as a phone pauses a backgrounded app), mouse
+// and touch input, the per-user prefs folder and a rumble device when one is
+// attached.
 //
-// Lifetime: one per process. Construct before anything that loads textures and
-// destroy after it; it sets gt::Screen to the drawable size while it lives.
+// Lifetime: one per process, bound to the world that is current when it is made,
+// which it steps. Construct before anything that loads textures and destroy
+// after it; it sets the world's screen to the drawable size while it lives.
 #pragma once
 #include "platform/Scene.hpp"
 
@@ -17,6 +19,7 @@ namespace gt {
 
 class IHaptics;
 class Renderer;
+class World;
 
 class SdlBackend {
 public:
@@ -26,6 +29,10 @@ public:
         bool vsync = true;
         double quitAfterSeconds = 0; // wall-clock seconds until the loop ends by itself; 0: never
         std::string title = "Gemtide";
+        // The measured time in seconds, read once per drawn frame; SDL's
+        // performance counter when empty. Tests inject it, and `sleep` with it.
+        std::function<double()> clock;
+        std::function<void(double seconds)> sleep;
     };
 
     explicit SdlBackend(Options options);
@@ -39,10 +46,13 @@ public:
 
     void SetScene(const Node* worldRoot, const Node* canvasRoot);
 
-    // Runs frames until the window is closed, Quit is called or the quit timer
-    // ends. Each frame: input edges cleared and this frame's events applied,
-    // `beforeStep`, then the engine's frame with the scene drawn. `onResize` runs
-    // before a frame whenever the drawable size changed (gt::Screen already updated).
+    // Runs until the window is closed, Quit is called or the quit timer ends.
+    // Each drawn frame: the events that arrived since the last frame are applied,
+    // then as many 1/60 s steps as the measured time holds (at most four; beyond
+    // that the game slows), each `beforeStep` then the engine's step, the scene
+    // drawn within the last of them. Input edges belong to the first step that
+    // runs after them. `onResize` runs before a frame whenever the drawable size
+    // changed (the world's screen already updated).
     void Run(const std::function<void()>& beforeStep, const std::function<void()>& onResize);
     void Quit();
 
@@ -52,8 +62,9 @@ public:
     bool HasRumble() const;
     // The vibration device (a controller's rumble when one is attached); null if SDL did not start.
     IHaptics* Haptics() const;
-    // Frames actually run (for the end-to-end check's summary).
+    // Frames drawn and logical steps run (for the end-to-end check's summary).
     std::uint64_t FramesRun() const { return _framesRun; }
+    std::uint64_t StepsRun() const { return _stepsRun; }
 
 private:
     struct Impl;
@@ -61,6 +72,8 @@ private:
     Options _options;
     std::string _prefsFolder;
     std::uint64_t _framesRun = 0;
+    std::uint64_t _stepsRun = 0;
+    World* _world = nullptr;
 };
 
 } // namespace gt

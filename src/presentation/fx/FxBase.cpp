@@ -42,12 +42,14 @@ void FxBase::Init(eFxID id, eColor color) {
     _id = id;
     _timer = 0;
     _isEnter = false;
+    enabled = false; // an idle instance takes no part in the per-frame pass
     OnInit(color);
     node->SetActive(false);
 }
 
 void FxBase::Schedule(float lifeTime, bool isParent) {
     _isEnter = true;
+    enabled = true;
     _isParent = isParent;
     _timer = 0;
     _playLength = lifeTime == 0 ? _lifeTime : lifeTime;
@@ -69,6 +71,7 @@ void FxBase::Enter(gt::Vector3 startPos, gt::Vector3 endPos, float lifeTime, boo
 void FxBase::Exit() {
     if (!_isEnter) return;
     _isEnter = false;
+    enabled = false;
     if (owner) owner->ExitFx(_id, this, _isParent);
     OnExit();
 }
