@@ -114,7 +114,9 @@ void LocalAdNetwork::WorkerLoop() {
             return a.due != b.due ? a.due < b.due : a.order < b.order;
         });
         if (next->due > Clock::now()) {
-            _wake.wait_until(lock, next->due);
+            // A copy: the list may grow (and move) while the lock is released in the wait.
+            const Clock::time_point due = next->due;
+            _wake.wait_until(lock, due);
             continue;
         }
         Job job = std::move(*next);
