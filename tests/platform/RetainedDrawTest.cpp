@@ -171,6 +171,60 @@ TEST_F(RetainedDrawTest, EveryFrameEqualsTheWholeDrawing) {
     }
 }
 
+TEST_F(RetainedDrawTest, ClippedScrollingFadingAndOffsetDrawingEqualTheWholeDrawing) {
+    for (int x = -7; x <= 7; ++x)
+        Add(world, wall, {static_cast<float>(x), 0, 0}, {1, 1}, 0);
+    // A list in a clip rectangle (a scroll view), a group with a tint (a fading popup) and a
+    // sprite drawn off its object's origin (a widget's pivot).
+    Node* list = world.CreateChild("list");
+    list->localPosition = {-3, 0, 0};
+    list->clip = ClipRect{{0, 0}, {3, 4}};
+    Node* content = list->CreateChild("content");
+    for (int i = 0; i < 6; ++i)
+        Add(*content, badge, {0, 2.0f - 1.6f * static_cast<float>(i), 0}, {1.4f, 1.4f}, 3);
+    Node* group = world.CreateChild("group");
+    group->localPosition = {3, 1, 0};
+    Add(*group, badge, {0, 0, 0}, {2, 2}, 4);
+    Node* off = Add(*group, badge, {1, -2, 0}, {1, 1}, 4);
+
+    const std::vector<std::pair<const char*, std::function<void()>>> steps = {
+        {"first frame", [] {}},
+        {"nothing", [] {}},
+        {"the list scrolls", [&] { content->localPosition.y = 0.7f; }},
+        {"it scrolls on", [&] { content->localPosition.y = 2.3f; }},
+        {"the group fades",
+         [&] {
+             group->tint = {1, 1, 1, 0.5f};
+         }},
+        {"the group is tinted",
+         [&] {
+             group->tint = {1, 0.6f, 0.6f, 0.5f};
+         }},
+        {"the group fades out", [&] { group->tint.a = 0; }},
+        {"and back in", [&] { group->tint = Color::White(); }},
+        {"a sprite moves off its origin",
+         [&] {
+             off->sprite->offset = {0.6f, 0.3f};
+         }},
+        {"the window of the list grows",
+         [&] {
+             list->clip->size = {3, 6};
+         }},
+        {"nothing again", [] {}},
+    };
+    for (const auto& [what, change] : steps) {
+        SCOPED_TRACE(what);
+        change();
+        const bool changed = Frame();
+        EXPECT_EQ(Differences(), 0) << "rows differ from the whole drawing";
+        if (std::strncmp(what, "nothing", 7) == 0) {
+            EXPECT_FALSE(changed);
+        } else {
+            EXPECT_TRUE(changed);
+        }
+    }
+}
+
 TEST_F(RetainedDrawTest, ASmallChangeRedrawsASmallPart) {
     for (int x = -7; x <= 7; ++x)
         Add(world, wall, {static_cast<float>(x), -2, 0}, {1, 1}, 0);
