@@ -22,30 +22,66 @@ UtcTime Data::Now() const {
 }
 
 void Data::LoadGameData() {
+    MoveOldCopiesOutOfTheStore();
     const std::optional<std::string> stored = _prefs.GetString(StoreKey);
     if (!stored || stored->empty()) {
         _gameData = GameData::New(Now());
         SaveGameData();
         return;
     }
-    std::string why;
-    if (auto record = GameDataFromJson(*stored, &why)) {
-        _gameData = *record;
-        return;
+    const GameDataRead read = ReadGameData(*stored, Now());
+    _gameData = read.data;
+    if (read.Whole()) return;
+
+    // What could not be read is kept where a person can find it; what was only out
+    // of range is in the log line. The repaired record is stored at once.
+    std::string kept;
+    if (!read.reset.empty()) {
+        const std::string side = _prefs.KeepAside(StoreKey, *stored);
+        kept = side.empty() ? std::string() : "; the stored text is kept as " + side;
     }
-    // Keep the damaged text where a person can find it, then start over rather
-    // than leave the player without lives or settings.
-    const std::string asideKey = std::string(StoreKey) + ".corrupt-" + gt::UtcStampForNames();
-    _prefs.SetString(asideKey, *stored);
-    _prefs.KeepAside(asideKey, *stored);
-    gt::LogWarning("GameData: the stored record is unreadable ({}); kept as \"{}\", starting a new record",
-                   why, asideKey);
-    _gameData = GameData::New(Now());
+    if (!read.isObject) {
+        gt::LogWarning("GameData: the stored record is unreadable ({}){}; starting a new record",
+                       read.reset.front(), kept);
+    } else {
+        std::string what;
+        const auto list = [](const std::vector<std::string>& items) {
+            std::string out;
+            for (const std::string& s : items)
+                out += (out.empty() ? "" : ", ") + s;
+            return out;
+        };
+        if (!read.reset.empty()) what += "reset " + list(read.reset) + " to a new record's value";
+        if (!read.clamped.empty())
+            what += (what.empty() ? "" : "; ") + std::string("clamped ") + list(read.clamped);
+        gt::LogWarning("GameData: the stored record was partly unreadable: {}; every other member kept{}",
+                       what, kept);
+    }
     SaveGameData();
 }
 
-void Data::SaveGameData() {
-    if (!_prefs.SetString(StoreKey, ToJson(_gameData))) gt::Log("GameData: saving the record failed");
+void Data::MoveOldCopiesOutOfTheStore() {
+    // Earlier builds kept copies of unreadable records inside the store itself.
+    int moved = 0;
+    for (const std::string& key : _prefs.Keys()) {
+        if (key.rfind(std::string(StoreKey) + ".corrupt-", 0) != 0) continue;
+        const std::optional<std::string> text = _prefs.GetString(key);
+        if (text && !_prefs.KeepAside(key, *text).empty() && _prefs.Remove(key)) ++moved;
+    }
+    if (moved) gt::Log("GameData: moved {} old copies of unreadable records out of the store", moved);
+}
+
+bool Data::SaveGameData() {
+    return Saved(_prefs.SetString(StoreKey, ToJson(_gameData)));
+}
+
+bool Data::Saved(bool ok) {
+    // A full disk fails every save: the first failure is reported, the recovery too.
+    if (!ok && !_saveFailing)
+        gt::Log("GameData: saving the record failed; the game goes on with it in memory");
+    if (ok && _saveFailing) gt::Log("GameData: the record is saved again");
+    _saveFailing = !ok;
+    return ok;
 }
 
 void Data::SetCoinCnt(std::int32_t v) {
@@ -59,8 +95,7 @@ bool Data::AddCoinsWith(std::int32_t coins, std::string_view key, std::string_vi
     _gameData.coinCnt = static_cast<std::int32_t>(std::clamp<std::int64_t>(
         sum, std::numeric_limits<std::int32_t>::min(), std::numeric_limits<std::int32_t>::max()));
     const std::string record = ToJson(_gameData);
-    const bool saved = _prefs.SetStrings({{StoreKey, record}, {key, value}});
-    if (!saved) gt::Log("GameData: saving the record failed");
+    const bool saved = Saved(_prefs.SetStrings({{StoreKey, record}, {key, value}}));
     Notify("CoinCount", _gameData.coinCnt);
     return saved;
 }

@@ -37,11 +37,14 @@ public:
     // one direct write is the game start's lifeDate followed by SaveGameData().
     GameData _gameData;
 
-    // Reads the stored record; with none, creates and stores a new one. A stored
-    // text that cannot be read is kept aside (under "GameData.corrupt-<time>" and
-    // in a side file of the store) and a new record starts.
+    // Reads the stored record; with none, creates and stores a new one. Every
+    // member that reads is kept; what cannot be read takes a new record's value
+    // and what is out of range is brought into it (see ReadGameData), with one
+    // log line; a stored text that lost anything is kept in a side file of the
+    // store first, and the repaired record is stored.
     void LoadGameData();
-    void SaveGameData();
+    // False when the store could not be written (the record stays in memory).
+    bool SaveGameData();
 
     UtcTime Now() const;
 
@@ -95,8 +98,13 @@ private:
     // handler that adds or removes handlers changes the rest of the walk.
     void Notify(std::string_view keyword, const std::int32_t& value);
 
+    void MoveOldCopiesOutOfTheStore();
+    // Reports the first failed save of a run of them, and the first save after; passes `ok` on.
+    bool Saved(bool ok);
+
     gt::IPrefs& _prefs;
     Clock _clock;
+    bool _saveFailing = false;
     std::vector<std::shared_ptr<const Handler>> _event;
     std::int32_t score = 0;
     std::int32_t combo = 0;

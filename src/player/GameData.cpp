@@ -4,6 +4,7 @@
 #include <fmt/format.h>
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
 #include <cctype>
 #include <limits>
 
@@ -126,76 +127,100 @@ std::string ToJson(const GameData& g) {
 
 namespace {
 
-void Say(std::string* why, std::string text) {
-    if (why) *why = std::move(text);
-}
+// One member: read when present and readable, a problem noted otherwise.
+class MemberReader {
+public:
+    MemberReader(const nlohmann::json& j, GameDataRead& out) : _j(j), _out(out) {}
 
-bool ReadBool(const nlohmann::json& j, const char* name, bool& out, std::string* why) {
-    auto it = j.find(name);
-    if (it == j.end()) return true;
-    if (!it->is_boolean()) {
-        Say(why, fmt::format("\"{}\" is not true or false", name));
-        return false;
+    void Bool(const char* name, bool& field, bool fresh) {
+        const nlohmann::json* v = Find(name);
+        if (!v) return;
+        if (v->is_boolean())
+            field = v->get<bool>();
+        else
+            Reset(name, "not true or false", field, fresh);
     }
-    out = it->get<bool>();
-    return true;
-}
 
-bool ReadInt(const nlohmann::json& j, const char* name, std::int32_t& out, std::string* why) {
-    auto it = j.find(name);
-    if (it == j.end()) return true;
-    bool fits = false;
-    if (it->is_number_unsigned()) {
-        fits =
-            it->get<std::uint64_t>() <= static_cast<std::uint64_t>(std::numeric_limits<std::int32_t>::max());
-    } else if (it->is_number_integer()) {
-        const auto v = it->get<std::int64_t>();
-        fits = v >= std::numeric_limits<std::int32_t>::min() && v <= std::numeric_limits<std::int32_t>::max();
-    } else {
-        Say(why, fmt::format("\"{}\" is not a whole number", name));
-        return false;
+    void Int(const char* name, std::int32_t& field, std::int32_t fresh) {
+        const nlohmann::json* v = Find(name);
+        if (!v) return;
+        constexpr auto lo = std::numeric_limits<std::int32_t>::min();
+        constexpr auto hi = std::numeric_limits<std::int32_t>::max();
+        if (v->is_number_unsigned()) {
+            const auto u = v->get<std::uint64_t>();
+            if (u > static_cast<std::uint64_t>(hi)) return Reset(name, "beyond 32 bits", field, fresh);
+            field = static_cast<std::int32_t>(u);
+        } else if (v->is_number_integer()) {
+            const auto i = v->get<std::int64_t>();
+            if (i < lo || i > hi) return Reset(name, "beyond 32 bits", field, fresh);
+            field = static_cast<std::int32_t>(i);
+        } else {
+            Reset(name, "not a whole number", field, fresh);
+        }
     }
-    if (!fits) {
-        Say(why, fmt::format("\"{}\" does not fit 32 bits", name));
-        return false;
-    }
-    out = static_cast<std::int32_t>(it->get<std::int64_t>());
-    return true;
-}
 
-bool ReadDate(const nlohmann::json& j, const char* name, UtcTime& out, std::string* why) {
-    auto it = j.find(name);
-    if (it == j.end()) return true;
-    if (!it->is_string()) {
-        Say(why, fmt::format("\"{}\" is not a text", name));
-        return false;
+    void Date(const char* name, UtcTime& field, UtcTime fresh) {
+        const nlohmann::json* v = Find(name);
+        if (!v) return;
+        if (!v->is_string()) return Reset(name, "not a text", field, fresh);
+        const auto t = ParseUtcIso(v->get_ref<const std::string&>());
+        // An offset can carry a date past the years the stored form writes.
+        if (!t || *t < MinUtcTime || *t > MaxUtcTime) return Reset(name, "not a date", field, fresh);
+        field = *t;
     }
-    const auto t = ParseUtcIso(it->get_ref<const std::string&>());
-    if (!t) {
-        Say(why, fmt::format("\"{}\" is not a date", name));
-        return false;
+
+    void Clamp(const char* name, std::int32_t& field, std::int32_t lo, std::int32_t hi) {
+        const std::int32_t v = std::clamp(field, lo, hi);
+        if (v == field) return;
+        _out.clamped.push_back(fmt::format("{} {} -> {}", name, field, v));
+        field = v;
     }
-    out = *t;
-    return true;
-}
+
+private:
+    const nlohmann::json* Find(const char* name) const {
+        auto it = _j.find(name);
+        return it == _j.end() ? nullptr : &*it;
+    }
+    template <typename T> void Reset(const char* name, const char* why, T& field, T fresh) {
+        _out.reset.push_back(fmt::format("{} ({})", name, why));
+        field = fresh;
+    }
+
+    const nlohmann::json& _j;
+    GameDataRead& _out;
+};
 
 } // namespace
 
-std::optional<GameData> GameDataFromJson(std::string_view text, std::string* why) {
+GameDataRead ReadGameData(std::string_view text, UtcTime now) {
+    GameDataRead r;
+    const GameData fresh = GameData::New(now);
     const nlohmann::json j = nlohmann::json::parse(text, nullptr, false);
-    if (j.is_discarded()) {
-        Say(why, "not JSON");
-        return std::nullopt;
+    if (j.is_discarded() || !j.is_object()) {
+        r.data = fresh;
+        r.reset.emplace_back(j.is_discarded() ? "everything (not JSON)" : "everything (not a JSON object)");
+        return r;
     }
-    if (!j.is_object()) {
-        Say(why, "not a JSON object");
-        return std::nullopt;
-    }
-    GameData g; // zero values for whatever is missing
-    if (!ReadBool(j, "isSfxMute", g.isSfxMute, why) || !ReadBool(j, "isBgmMute", g.isBgmMute, why) ||
-        !ReadBool(j, "isHapticOff", g.isHapticOff, why) || !ReadInt(j, "lifeCnt", g.lifeCnt, why) ||
-        !ReadDate(j, "lifeDate", g.lifeDate, why) || !ReadInt(j, "blitzRank", g.blitzRank, why) ||
-        !ReadInt(j, "coinCnt", g.coinCnt, why))
-        return std::nullopt;
-    return g;
+    r.isObject = true;
+    GameData& g = r.data; // zero values for whatever is missing
+    MemberReader m(j, r);
+    m.Bool("isSfxMute", g.isSfxMute, fresh.isSfxMute);
+    m.Bool("isBgmMute", g.isBgmMute, fresh.isBgmMute);
+    m.Bool("isHapticOff", g.isHapticOff, fresh.isHapticOff);
+    m.Int("lifeCnt", g.lifeCnt, fresh.lifeCnt);
+    m.Date("lifeDate", g.lifeDate, fresh.lifeDate);
+    m.Int("blitzRank", g.blitzRank, fresh.blitzRank);
+    m.Int("coinCnt", g.coinCnt, fresh.coinCnt);
+    // Lives never exceed the cap, but below zero is what the rules store; coins and ranks are never negative.
+    m.Clamp("lifeCnt", g.lifeCnt, std::numeric_limits<std::int32_t>::min(), GameData::MaxLife);
+    m.Clamp("blitzRank", g.blitzRank, 0, std::numeric_limits<std::int32_t>::max());
+    m.Clamp("coinCnt", g.coinCnt, 0, std::numeric_limits<std::int32_t>::max());
+    return r;
+}
+
+std::optional<GameData> GameDataFromJson(std::string_view text, std::string* why) {
+    GameDataRead r = ReadGameData(text, MinUtcTime);
+    if (r.Whole()) return r.data;
+    if (why) *why = !r.reset.empty() ? r.reset.front() : r.clamped.front();
+    return std::nullopt;
 }

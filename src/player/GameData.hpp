@@ -7,6 +7,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 // Time of day to a tenth of a microsecond, as the stored form writes it.
 using UtcTicks = std::chrono::duration<std::int64_t, std::ratio<1, 10'000'000>>;
@@ -15,6 +16,12 @@ using UtcTime = std::chrono::time_point<std::chrono::system_clock, UtcTicks>;
 // 0001-01-01T00:00:00Z: the reference time of a record whose stored form lacks one.
 inline constexpr UtcTime MinUtcTime = UtcTime(std::chrono::duration_cast<UtcTicks>(
     std::chrono::sys_days(std::chrono::year(1) / 1 / 1).time_since_epoch()));
+
+// 9999-12-31T23:59:59.9999999Z: the latest time the stored form can hold.
+inline constexpr UtcTime MaxUtcTime =
+    UtcTime(std::chrono::duration_cast<UtcTicks>(
+                std::chrono::sys_days(std::chrono::year(10000) / 1 / 1).time_since_epoch()) -
+            UtcTicks(1));
 
 UtcTime UtcNow();
 
@@ -48,8 +55,21 @@ struct GameData {
 // The compact stored text (no whitespace), members in field order.
 std::string ToJson(const GameData& data);
 
-// Reads a stored text. Members that are missing keep their zero value; unknown
-// members are ignored. Nothing when the text is not a JSON object or a member
-// has the wrong type (or an integer beyond 32 bits, or an unreadable date);
-// `why` then says what was wrong.
+// What reading a stored text found. Members that are missing take their zero
+// value; members that cannot be read (wrong type, beyond 32 bits, an impossible
+// date) take a new record's value; readable but impossible values are brought
+// into range (lives above the cap, negative coins or rank). Unknown members are
+// ignored. A lifeCnt below zero is kept: the rules store it so.
+struct GameDataRead {
+    GameData data;
+    bool isObject = false;            // false: not a JSON object, `data` is a new record
+    std::vector<std::string> reset;   // e.g. "lifeCnt (not a whole number)"
+    std::vector<std::string> clamped; // e.g. "lifeCnt 9 -> 5"
+    // Nothing had to be reset or clamped.
+    bool Whole() const { return isObject && reset.empty() && clamped.empty(); }
+};
+GameDataRead ReadGameData(std::string_view text, UtcTime now);
+
+// The strict reader: the record only when the text reads whole (see above);
+// otherwise nothing, and `why` says what was wrong.
 std::optional<GameData> GameDataFromJson(std::string_view text, std::string* why = nullptr);

@@ -64,8 +64,8 @@ TEST_F(DataTest, LoadsTheStoredRecordAndMissingMembersAreZero) {
     EXPECT_EQ(prefs.WriteCount(), writes); // reading writes nothing
 }
 
-TEST_F(DataTest, ADamagedRecordIsKeptAsideAndANewOneStarts) {
-    for (const char* damaged : {"{\"isSfxMute\":tr", "\x01\xff garbage", R"({"lifeCnt":"five"})"}) {
+TEST_F(DataTest, AnUnreadableRecordIsKeptAsideAndANewOneStarts) {
+    for (const char* damaged : {"{\"isSfxMute\":tr", "\x01\xff garbage", "[5, 0]"}) {
         gt::MemoryPrefs store;
         Data d(store, [] { return kNow; });
         store.SetString("GameData", damaged);
@@ -74,13 +74,83 @@ TEST_F(DataTest, ADamagedRecordIsKeptAsideAndANewOneStarts) {
 
         EXPECT_EQ(store.GetString("GameData"), ToJson(GameData::New(kNow))) << damaged;
         ASSERT_EQ(store.KeptAside().size(), 1u);
-        const auto& [label, text] = *store.KeptAside().begin();
-        EXPECT_EQ(label.rfind("GameData.corrupt-", 0), 0u) << label;
-        EXPECT_EQ(text, damaged);
-        EXPECT_EQ(store.GetString(label), damaged); // also under its own key in the store
-        ASSERT_FALSE(logs.empty());
-        EXPECT_NE(logs.back().find(label), std::string::npos) << logs.back();
+        EXPECT_EQ(store.KeptAside()[0], std::make_pair(std::string("GameData"), std::string(damaged)));
+        EXPECT_EQ(store.Keys(), std::vector<std::string>{"GameData"}) << "no copy inside the store";
+        ASSERT_EQ(logs.size(), 1u);
+        EXPECT_NE(logs[0].find("unreadable"), std::string::npos) << logs[0];
     }
+}
+
+TEST_F(DataTest, OneBadMemberCostsOnlyItselfAndImpossibleValuesAreBroughtIntoRange) {
+    struct Case {
+        std::string stored;
+        GameData expected;       // from a record with 3 lives, 40 coins, rank 7, muted effects
+        const char* logMentions; // the members the log line names, in order
+        bool keptAside;
+    };
+    const UtcTime date = time_point_cast<UtcTicks>(sys_days(year(2023) / 1 / 2));
+    const auto base = [&] {
+        GameData g;
+        g.isSfxMute = true;
+        g.lifeCnt = 3;
+        g.lifeDate = date;
+        g.blitzRank = 7;
+        g.coinCnt = 40;
+        return g;
+    };
+    const auto with = [&](auto change) {
+        GameData g = base();
+        change(g);
+        return g;
+    };
+    const std::string rest = R"("isSfxMute":true,"lifeDate":"2023-01-02T00:00:00Z","blitzRank":7)";
+    const std::vector<Case> cases = {
+        {R"({"lifeCnt":"3","coinCnt":40,)" + rest + "}", with([](GameData& g) { g.lifeCnt = 5; }),
+         "lifeCnt (not a whole number)", true},
+        {R"({"lifeCnt":3,"coinCnt":4294967296,)" + rest + "}", with([](GameData& g) { g.coinCnt = 0; }),
+         "coinCnt (beyond 32 bits)", true},
+        {R"({"lifeCnt":3,"coinCnt":40,"isSfxMute":true,"lifeDate":"2023-02-30T00:00:00Z","blitzRank":7})",
+         with([&](GameData& g) { g.lifeDate = kNow; }), "lifeDate (not a date)", true},
+        {R"({"lifeCnt":3,"coinCnt":40,"isSfxMute":1,"lifeDate":"2023-01-02T00:00:00Z","blitzRank":null})",
+         with([](GameData& g) {
+             g.isSfxMute = false;
+             g.blitzRank = 0;
+         }),
+         "isSfxMute (not true or false), blitzRank (not a whole number)", true},
+        {R"({"lifeCnt":9,"coinCnt":-5,)" + rest + "}", with([](GameData& g) {
+             g.lifeCnt = 5;
+             g.coinCnt = 0;
+         }),
+         "clamped lifeCnt 9 -> 5, coinCnt -5 -> 0", false},
+        {R"({"lifeCnt":3,"coinCnt":40,"isSfxMute":true,"lifeDate":"2023-01-02T00:00:00Z","blitzRank":-2})",
+         with([](GameData& g) { g.blitzRank = 0; }), "blitzRank -2 -> 0", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.stored);
+        gt::MemoryPrefs store;
+        Data d(store, [] { return kNow; });
+        store.SetString("GameData", c.stored);
+        logs.clear();
+        d.LoadGameData();
+        EXPECT_EQ(d._gameData, c.expected);
+        EXPECT_EQ(store.GetString("GameData"), ToJson(c.expected)) << "the repaired record is stored";
+        ASSERT_EQ(logs.size(), 1u);
+        EXPECT_NE(logs[0].find(c.logMentions), std::string::npos) << logs[0];
+        EXPECT_EQ(store.KeptAside().size(), c.keptAside ? 1u : 0u);
+    }
+}
+
+TEST_F(DataTest, WhatTheRulesAllowLoadsUnchangedAndWritesNothing) {
+    GameData g = GameData::New(kNow);
+    g.lifeCnt = -1; // spent below zero: the rules store it so
+    g.coinCnt = 2147483647;
+    prefs.SetString("GameData", ToJson(g));
+    const int writes = prefs.WriteCount();
+    logs.clear();
+    data.LoadGameData();
+    EXPECT_EQ(data._gameData, g);
+    EXPECT_EQ(prefs.WriteCount(), writes);
+    EXPECT_TRUE(logs.empty());
 }
 
 TEST_F(DataTest, LifeCountIsCappedAtFiveButNotBelowZero) {

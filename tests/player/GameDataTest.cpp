@@ -112,12 +112,39 @@ TEST(GameData, TextsThatAreNotARecordAreRefusedWithAReason) {
         R"({"blitzRank":null})",
         R"({"lifeDate":12})",
         R"({"lifeDate":"yesterday"})",
+        R"({"lifeDate":"9999-12-31T23:59:59-01:00"})", // past the years the stored form writes
+        R"({"lifeCnt":6})",                            // above the cap
+        R"({"coinCnt":-1})",
     };
     for (const char* text : bad) {
         std::string why;
         EXPECT_FALSE(GameDataFromJson(text, &why).has_value()) << text;
         EXPECT_FALSE(why.empty()) << text;
     }
-    // Unknown members are not a fault.
+    // Unknown members are not a fault, and lives below zero are what the rules store.
     EXPECT_TRUE(GameDataFromJson(R"({"lifeCnt":3,"futureThing":[1]})").has_value());
+    EXPECT_EQ(GameDataFromJson(R"({"lifeCnt":-1})")->lifeCnt, -1);
+}
+
+TEST(GameData, ReadingKeepsEveryReadableMemberAndSaysWhatItReset) {
+    const UtcTime now = At(2024, 6, 1, 12, 0, 0);
+    const GameDataRead r = ReadGameData(
+        R"({"isSfxMute":true,"isBgmMute":"no","lifeCnt":2.5,"lifeDate":"2023-01-02T03:04:05Z","coinCnt":12})",
+        now);
+    EXPECT_TRUE(r.isObject);
+    EXPECT_FALSE(r.Whole());
+    GameData expected;
+    expected.isSfxMute = true;
+    expected.isBgmMute = false; // unreadable: a new record's value
+    expected.lifeCnt = 5;       // unreadable: a new record's value
+    expected.lifeDate = At(2023, 1, 2, 3, 4, 5);
+    expected.coinCnt = 12;
+    EXPECT_EQ(r.data, expected);
+    EXPECT_EQ(r.reset,
+              (std::vector<std::string>{"isBgmMute (not true or false)", "lifeCnt (not a whole number)"}));
+    EXPECT_TRUE(r.clamped.empty());
+
+    const GameDataRead none = ReadGameData("{{", now);
+    EXPECT_FALSE(none.isObject);
+    EXPECT_EQ(none.data, GameData::New(now));
 }

@@ -1,0 +1,30 @@
+// One copy of the game at a time per prefs folder: an advisory lock on a file in
+// the folder, which the system releases when the holder ends in any way, kill -9
+// included, so a crashed copy never locks the player out.
+#pragma once
+#include <optional>
+#include <string>
+
+namespace gt {
+
+class PrefsFolderLock {
+public:
+    static constexpr const char* FileName = "prefs.lock";
+
+    // Takes the lock on `<directory>/prefs.lock` (made when missing). Nothing when
+    // another process holds it or the file cannot be made; `error` then says which,
+    // naming the holder's process id when it is known.
+    static std::optional<PrefsFolderLock> Acquire(const std::string& directory, std::string* error);
+
+    PrefsFolderLock(PrefsFolderLock&& other) noexcept;
+    PrefsFolderLock& operator=(PrefsFolderLock&& other) noexcept;
+    PrefsFolderLock(const PrefsFolderLock&) = delete;
+    PrefsFolderLock& operator=(const PrefsFolderLock&) = delete;
+    ~PrefsFolderLock();
+
+private:
+    explicit PrefsFolderLock(int fd) : _fd(fd) {}
+    int _fd = -1;
+};
+
+} // namespace gt
