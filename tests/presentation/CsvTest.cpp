@@ -4,9 +4,11 @@
 #include "platform/Log.hpp"
 #include "presentation/csv/Util.hpp"
 #include "presentation/sound/eSoundName.hpp"
+#include "support/CsvReference.hpp"
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <clocale>
 #include <cmath>
 #include <cstdlib>
@@ -14,6 +16,7 @@
 #include <fstream>
 #include <map>
 #include <optional>
+#include <random>
 
 namespace {
 
@@ -113,6 +116,75 @@ TEST(CsvDialect, TextReaderKeepsEveryValueAsText) {
     EXPECT_EQ(rows[0].at("category"), "Puzzle");
     EXPECT_EQ(rows[0].at("name"), "7");
     EXPECT_EQ(rows[0].at("icon"), "\nxy");
+}
+
+// Random small texts over the characters the dialect gives meaning to: the single-pass reader
+// splits exactly where the dialect's regular expressions split, and types the same cells.
+TEST(CsvDialect, SinglePassReaderGivesTheRegularExpressionsResults) {
+    const std::vector<std::string> pieces = {"a",  "b",  "7",  "-",    ".",  "5", ",", ",",    "\"",
+                                             "\"", "\r", "\n", "\r\n", "\\", "|", " ", "<br>", "\xEF\xBB\xBF",
+                                             "e"};
+    std::mt19937 rng(20240501);
+    int compared = 0;
+    for (int i = 0; i < 20000; ++i) {
+        std::string text;
+        const int n = static_cast<int>(rng() % 40);
+        for (int k = 0; k < n; ++k)
+            text += pieces[rng() % pieces.size()];
+        const gt::test::TextRows want = gt::test::ReferenceRead(text);
+        ASSERT_EQ(gt::test::Ordered(Util::ReadFile(text)), want) << "text: " << testing::PrintToString(text);
+        const Rows typed = Sorted(Util::CSVRead(text));
+        ASSERT_EQ(typed.size(), want.size());
+        for (std::size_t r = 0; r < want.size(); ++r) {
+            ASSERT_EQ(typed[r].size(), want[r].size());
+            for (const auto& [key, cell] : want[r]) {
+                std::int32_t iv;
+                float fv;
+                const V expected = Util::TryParseInt(cell, iv)     ? V(iv)
+                                   : Util::TryParseFloat(cell, fv) ? V(fv)
+                                                                   : V(cell);
+                const V& got = typed[r].at(key);
+                // NaN never equals itself; compare what the cell says instead.
+                ASSERT_EQ(Show(got), Show(expected)) << "text: " << testing::PrintToString(text);
+            }
+        }
+        ++compared;
+    }
+    EXPECT_EQ(compared, 20000);
+}
+
+// Lines that made the regular expressions run out of stack or take seconds.
+TEST(CsvHostileInput, LongCellsQuotesAndCommasReadInTimeProportionalToTheirLength) {
+    using Clock = std::chrono::steady_clock;
+    struct Case {
+        const char* what;
+        std::string text;
+        std::size_t rows;
+    };
+    std::string table = "name|s,volume,loop\n";
+    while (table.size() < (1u << 20))
+        table += "Sound_" + std::to_string(table.size()) + ",0.75,\"True, or \"\"so\"\"\",x\\y<br>z\r\n";
+    const std::vector<Case> cases = {
+        {"26,000 characters after a comma", "a,b\nx," + std::string(26000, 'y') + "\n", 1},
+        {"300,000 characters after a comma", "a,b\nx," + std::string(300000, 'y') + "\n", 1},
+        {"10,000 commas", "a,b\nx" + std::string(10000, ',') + "\n", 1},
+        {"100,000 quotes", "a,b\nx,\"" + std::string(100000, '"') + "\n", 1},
+        {"a 1 MB table", table, static_cast<std::size_t>(std::count(table.begin(), table.end(), '\n')) - 1},
+    };
+    for (const Case& c : cases) {
+        const auto start = Clock::now();
+        const auto typed = Util::CSVRead(c.text);
+        const auto text = Util::ReadFile(c.text);
+        const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
+        EXPECT_EQ(typed.size(), c.rows) << c.what;
+        EXPECT_EQ(text.size(), c.rows) << c.what;
+        // Well under a second even in the sanitizer build; the optimised build takes milliseconds.
+        EXPECT_LT(seconds, 0.5) << c.what;
+        std::printf("%s: %zu bytes read twice in %.1f ms\n", c.what, c.text.size(), seconds * 1000);
+    }
+    const auto rows = Util::ReadFile(cases[0].text);
+    EXPECT_EQ(rows[0].at("b"), std::string(26000, 'y'));
+    EXPECT_EQ(Util::ReadFile(table)[0].at("loop"), "True, or \"\"so"); // every quote of the closing run goes
 }
 
 TEST(CsvParse, NumbersInTheInvariantCulture) {

@@ -1,6 +1,8 @@
-// The table dialect: CR LF, LF CR, LF or CR end a line; a comma outside double quotes ends a
-// cell; quotes are trimmed from both ends of a data cell, backslashes dropped, "<br>" becomes a
-// line feed. The two regular expressions are the dialect's definition, so they stay as written.
+// The table dialect: CR LF, LF CR, LF or CR end a line (tried in that order); a comma ends a
+// cell when an even number of double quotes follows it up to the end of its line, so commas
+// between quotes stay in the cell; quotes are trimmed from both ends of a data cell, backslashes
+// dropped, "<br>" becomes a line feed. Both splits are single passes over the text: a table's
+// size never costs more than its length, whatever it holds.
 #include "presentation/csv/Util.hpp"
 
 #include "platform/Assets.hpp"
@@ -12,44 +14,50 @@
 #include <cmath>
 #include <limits>
 #include <optional>
-#include <regex>
 #include <stdexcept>
 #include <system_error>
 
 namespace {
 
-const std::regex& LineSplitRe() {
-    static const std::regex re("\\r\\n|\\n\\r|\\n|\\r", std::regex::ECMAScript | std::regex::optimize);
-    return re;
-}
-
-// A comma followed, up to the end of the line, by an even number of double quotes.
-const std::regex& CellSplitRe() {
-    static const std::regex re(",(?=(?:[^\"]*\"[^\"]*\")*(?![^\"]*\"))",
-                               std::regex::ECMAScript | std::regex::optimize);
-    return re;
-}
-
 constexpr char kTrimChar = '"';
 
-// Pieces between the matches, keeping empty ones at either end; empty text is one empty piece.
-std::vector<std::string> Split(std::string_view text, const std::regex& re) {
-    std::vector<std::string> out;
-    auto begin = text.begin();
-    for (std::cregex_iterator it(text.data(), text.data() + text.size(), re), end; it != end; ++it) {
-        auto matchStart = text.begin() + it->position(0);
-        out.emplace_back(begin, matchStart);
-        begin = matchStart + it->length(0);
+// The lines of `text`, keeping empty ones; empty text is one empty line.
+std::vector<std::string_view> SplitLines(std::string_view text) {
+    std::vector<std::string_view> out;
+    std::size_t begin = 0;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const char c = text[i];
+        if (c != '\r' && c != '\n') continue;
+        out.push_back(text.substr(begin, i - begin));
+        const char pair = c == '\r' ? '\n' : '\r';
+        if (i + 1 < text.size() && text[i + 1] == pair) ++i;
+        begin = i + 1;
     }
-    out.emplace_back(begin, text.end());
+    out.push_back(text.substr(begin));
     return out;
 }
 
-std::string Clean(const std::string& cell) {
+// The cells of one line: it splits at each comma followed by an even number of quotes.
+void SplitCells(std::string_view line, std::vector<std::string_view>& out) {
+    out.clear();
+    std::size_t quotesAfter = static_cast<std::size_t>(std::count(line.begin(), line.end(), '"'));
+    std::size_t begin = 0;
+    for (std::size_t i = 0; i < line.size(); ++i) {
+        if (line[i] == '"') {
+            --quotesAfter;
+        } else if (line[i] == ',' && quotesAfter % 2 == 0) {
+            out.push_back(line.substr(begin, i - begin));
+            begin = i + 1;
+        }
+    }
+    out.push_back(line.substr(begin));
+}
+
+std::string Clean(std::string_view cell) {
     size_t first = cell.find_first_not_of(kTrimChar);
-    if (first == std::string::npos) return {};
+    if (first == std::string_view::npos) return {};
     size_t last = cell.find_last_not_of(kTrimChar);
-    std::string s = cell.substr(first, last - first + 1);
+    std::string s(cell.substr(first, last - first + 1));
     s.erase(std::remove(s.begin(), s.end(), '\\'), s.end());
     std::string out;
     out.reserve(s.size());
@@ -201,13 +209,16 @@ std::string_view StripBom(std::string_view text) {
 // Walks the dialect once; `store(row, key, cleanedCell)` fills one dictionary entry.
 template <typename RowT, typename Store> std::vector<RowT> ReadTable(std::string_view text, Store store) {
     std::vector<RowT> rows;
-    std::vector<std::string> lines = Split(StripBom(text), LineSplitRe());
+    const std::vector<std::string_view> lines = SplitLines(StripBom(text));
     if (lines.size() < 2) return rows;
-    std::vector<std::string> headers = Split(lines[0], CellSplitRe());
-    for (std::string& h : headers)
-        h = h.substr(0, h.find('|'));
+    std::vector<std::string_view> cells;
+    SplitCells(lines[0], cells);
+    std::vector<std::string> headers;
+    headers.reserve(cells.size());
+    for (std::string_view h : cells)
+        headers.emplace_back(h.substr(0, h.find('|')));
     for (size_t l = 1; l < lines.size(); ++l) {
-        std::vector<std::string> cells = Split(lines[l], CellSplitRe());
+        SplitCells(lines[l], cells);
         if (cells.empty() || cells[0].empty()) continue;
         RowT row;
         for (size_t j = 0; j < headers.size() && j < cells.size(); ++j)
