@@ -52,11 +52,15 @@ Assembly::Assembly(Config config) : _config(std::move(config)) {
     scene::ApplyTuning(*_motion);
 
     // 2. The player record.
-    if (_config.prefsFolder.empty())
-        _prefs = std::make_unique<gt::MemoryPrefs>();
-    else
-        _prefs = std::make_unique<gt::FilePrefs>(_config.prefsFolder, "prefs.json");
-    _data = std::make_unique<Data>(*_prefs);
+    gt::IPrefs* prefs = _config.prefs;
+    if (!prefs) {
+        if (_config.prefsFolder.empty())
+            _prefs = std::make_unique<gt::MemoryPrefs>();
+        else
+            _prefs = std::make_unique<gt::FilePrefs>(_config.prefsFolder, "prefs.json");
+        prefs = _prefs.get();
+    }
+    _data = std::make_unique<Data>(*prefs);
     _data->LoadGameData();
 
     // 3. Sound, when the backend has an audio device for it.

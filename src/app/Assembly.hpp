@@ -50,6 +50,9 @@ public:
         gt::IHaptics* haptics = nullptr;
         // Effect pools; without them no effect is shown (a game plays the same).
         bool effects = true;
+        // The player's store, when the caller opened it (it must outlive the
+        // assembly); prefsFolder is then not used.
+        gt::IPrefs* prefs = nullptr;
     };
 
     explicit Assembly(Config config);

@@ -4,6 +4,7 @@
 #include "app/Assembly.hpp"
 #include "app/Bot.hpp"
 #include "board/GameManager.hpp"
+#include "platform/Log.hpp"
 #include "platform/Random.hpp"
 #include "platform/headless/HeadlessBackend.hpp"
 #include "platform/headless/RecordedAudio.hpp"
@@ -24,10 +25,16 @@ HeadlessGame::HeadlessGame(Settings settings) : _settings(std::move(settings)) {
     if (!_backend->Ok()) return;
     if (_settings.script) _backend->SetScript(std::move(*_settings.script));
 
+    _store = OpenPlayerStore(_backend->PrefsFolder(), eStoreUse::Own);
+    if (!_store.error.empty()) {
+        gt::Log("gemtide: {}", _store.error);
+        return;
+    }
+
     gt::Random::Seed(_settings.seed);
     _audio = std::make_unique<gt::RecordedAudio>();
     Assembly::Config config;
-    config.prefsFolder = _backend->PrefsFolder();
+    config.prefs = _store.prefs.get();
     config.audio = _audio.get();
     config.devLegend = false;
     config.effects = _settings.effects;
@@ -43,6 +50,7 @@ HeadlessGame::~HeadlessGame() {
     _bot.reset();
     _game.reset();
     _audio.reset();
+    _store = {};
     _backend.reset();
 }
 

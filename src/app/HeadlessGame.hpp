@@ -7,6 +7,7 @@
 // destroyed on one thread.
 #pragma once
 #include "app/Options.hpp"
+#include "app/PlayerStore.hpp"
 #include "platform/World.hpp"
 #include "platform/headless/InputScript.hpp"
 
@@ -39,7 +40,7 @@ public:
     HeadlessGame(const HeadlessGame&) = delete;
     HeadlessGame& operator=(const HeadlessGame&) = delete;
 
-    // False when the backend could not start (the reason was logged).
+    // False when the backend or the record's store could not start (the reason was logged).
     bool Ok() const;
     // One frame, drawn when `draw` is set (screenshots).
     void Step(bool draw = false);
@@ -53,6 +54,7 @@ private:
     gt::World _world; // first: everything below lives in it
     Settings _settings;
     std::unique_ptr<gt::HeadlessBackend> _backend;
+    PlayerStore _store; // the record: in memory, or in the backend's temporary folder
     std::unique_ptr<gt::RecordedAudio> _audio;
     std::unique_ptr<Assembly> _game;
     std::unique_ptr<Bot> _bot;

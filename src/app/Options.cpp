@@ -84,20 +84,32 @@ ParseResult ParseOptions(const std::vector<std::string>& args) {
             if (!value(&v) || !ToNumber(v, &s)) return fail("--seed needs a whole number");
             o.seed = s;
         } else if (a == "--seconds") {
-            if (!value(&v) || !ToNumber(v, &o.seconds) || o.seconds < 0)
-                return fail("--seconds needs a number >= 0");
+            if (!value(&v) || !ToNumber(v, &o.seconds) || o.seconds < 0 || o.seconds > Options::MaxSeconds)
+                return fail(fmt::format("--seconds needs a number from 0 to {} (a day of game time)",
+                                        Options::MaxSeconds));
         } else if (a == "--frames") {
             std::uint64_t n = 0;
-            if (!value(&v) || !ToNumber(v, &n)) return fail("--frames needs a whole number");
+            if (!value(&v) || !ToNumber(v, &n) || n > Options::MaxFrames)
+                return fail(fmt::format("--frames needs a whole number from 0 to {} (a day of game time)",
+                                        Options::MaxFrames));
             o.frames = n;
         } else if (a == "--screenshot") {
-            if (!value(&o.screenshot)) return fail("--screenshot needs a file name");
+            if (!value(&o.screenshot) || o.screenshot.empty()) return fail("--screenshot needs a file name");
         } else if (a == "--screenshot-every") {
             if (!value(&v) || !ToNumber(v, &o.screenshotEvery) || o.screenshotEvery == 0)
                 return fail("--screenshot-every needs a frame count and a folder");
-            if (!value(&o.screenshotDir)) return fail("--screenshot-every needs a frame count and a folder");
+            if (!value(&o.screenshotDir) || o.screenshotDir.empty())
+                return fail("--screenshot-every needs a frame count and a folder");
         } else if (a == "--script") {
-            if (!value(&o.script)) return fail("--script needs a file name");
+            if (!value(&o.script) || o.script.empty()) return fail("--script needs a file name");
+        } else if (a == "--save-stress") {
+            o.saveStress = true;
+        } else if (a == "--saves") {
+            std::uint64_t n = 0;
+            if (!value(&v) || !ToNumber(v, &n) || n == 0) return fail("--saves needs a count > 0");
+            o.saves = n;
+        } else if (a == "--check-record") {
+            o.checkRecord = true;
         } else if (a == "--size") {
             if (!value(&v) || !ParseSize(v, &o.width, &o.height))
                 return fail("--size needs WIDTHxHEIGHT, e.g. 720x1280");
@@ -110,11 +122,16 @@ ParseResult ParseOptions(const std::vector<std::string>& args) {
             return fail(fmt::format("unknown option '{}' (see --help)", a));
         }
     }
+    if (o.saveStress || o.checkRecord) {
+        if (o.saveStress && o.checkRecord) return fail("--save-stress and --check-record are separate runs");
+        if (args.size() != (o.saves ? 3u : 1u) || (o.saves && !o.saveStress))
+            return fail("--save-stress [--saves N] and --check-record take no other options");
+        return r;
+    }
+    if (o.saves) return fail("--saves is for --save-stress");
     if (!o.headless) {
-        if (!o.screenshot.empty() || o.screenshotEvery || !o.script.empty() || o.frames || o.tempPrefs ||
-            o.draw)
-            return fail("--screenshot, --screenshot-every, --script, --frames, --temp-prefs and --draw need "
-                        "--headless");
+        if (!o.screenshot.empty() || o.screenshotEvery || !o.script.empty() || o.frames || o.draw)
+            return fail("--screenshot, --screenshot-every, --script, --frames and --draw need --headless");
     } else if (o.quitAfter > 0) {
         return fail("--quit-after is for the window; a headless run ends after --seconds or --frames");
     }
@@ -126,6 +143,7 @@ std::string HelpText() {
 
 Play in a window:
   gemtide [--mode blitz|endless] [--seed N] [--bot] [--size WxH] [--no-vsync] [--quit-after S] [--no-fx]
+          [--temp-prefs]
 
 Run without a display:
   gemtide --headless [--mode blitz|endless] [--seed N] [--bot] [--seconds S | --frames N]
@@ -143,16 +161,23 @@ Options:
   --no-fx                 no effects at all; the game plays exactly the same
   --headless              fixed 1/60 s steps, no window; prints "score=<n> moves=<n> turns=<n>";
                           draws (off screen) only when a screenshot is asked for
-  --seconds S             headless: simulated seconds to run (default 60)
-  --frames N              headless: frames to run instead of --seconds
+  --seconds S             headless: simulated seconds to run (default 60, at most 86400)
+  --frames N              headless: frames to run instead of --seconds (at most 5184000)
   --screenshot FILE.png   headless: write the last frame as PNG
   --screenshot-every K DIR  headless: write every K-th frame to DIR/frame_<n>.png
   --script FILE           headless: scripted input, one event a line:
                           "<frame> press|move|release <x> <y>" or "<frame> key <name>"
-  --temp-prefs            headless: store the player record in a temporary folder instead of memory
+  --temp-prefs            headless: store the player record in a temporary folder instead of memory;
+                          window: play on a copy of the record in memory and save nothing (also the
+                          way to start a second copy of the game while one is running)
   --ui-gallery PAGE       show an interface gallery page (lobby, popup, announce, art) instead of a game;
                           headless: --frames (default 30) and --screenshot apply
   --draw                  headless: draw every frame off screen even without a screenshot (comparison)
+
+Checks of the record's safety (the player's prefs folder, as the window uses):
+  gemtide --save-stress [--saves N]  change and save the record over and over, printing
+                          "saved <n>" after each completed save, until killed (or N saves)
+  gemtide --check-record  load the record and print "record <n>", "record none" or what is wrong
 
 Developer keys (window): 1 Blitz, 2 Endless, N new game, I toggle item making,
   B arm the bomb (Endless), F frame time read-out, Escape back.

@@ -26,14 +26,27 @@ struct Options {
     std::string screenshotDir; // frame_000123.png every screenshotEvery frames
     std::string script;        // scripted pointer and keys (see InputScript)
     int width = 0, height = 0; // headless pixels / window points; 0: the backend's default
-    bool tempPrefs = false;    // headless: keep the record in a temporary folder, not in memory
-    std::string gallery;       // an interface gallery page instead of a game (lobby, popup, announce, art)
-    bool draw = false;         // headless: draw every frame even without a screenshot (for comparison)
-    bool effects = true;       // off: no effects at all (--no-fx); the game plays the same
+    // Headless: keep the record in a fresh temporary folder, not in memory.
+    // Window: play on a copy of the player's record in memory, saving nothing.
+    bool tempPrefs = false;
+    std::string gallery; // an interface gallery page instead of a game (lobby, popup, announce, art)
+    bool draw = false;   // headless: draw every frame even without a screenshot (for comparison)
+    bool effects = true; // off: no effects at all (--no-fx); the game plays the same
+
+    // Test-only: change and save the player's record over and over, printing
+    // "saved <n>" after each completed save (stops after `saves` saves, if set).
+    bool saveStress = false;
+    std::optional<std::uint64_t> saves;
+    // Test-only: load the player's record and print what the save-stress run left.
+    bool checkRecord = false;
 
     // Window: end by itself after this many wall-clock seconds (end-to-end checks).
     double quitAfter = 0.0;
     bool vsync = true;
+
+    // The longest headless run: one day of game time.
+    static constexpr double MaxSeconds = 86400.0;
+    static constexpr std::uint64_t MaxFrames = 86400 * 60;
 
     // The number of frames a headless run steps at 1/60 s.
     std::uint64_t HeadlessFrames() const;

@@ -4,7 +4,9 @@
 #include "app/Assembly.hpp"
 #include "app/Bot.hpp"
 #include "app/HeadlessGame.hpp"
+#include "app/PlayerStore.hpp"
 #include "board/GameManager.hpp"
+#include "platform/FileSystem.hpp"
 #include "platform/Log.hpp"
 #include "platform/Random.hpp"
 #include "platform/sdl/SdlAudio.hpp"
@@ -13,11 +15,9 @@
 
 #include <filesystem>
 #include <fmt/format.h>
-#include <fstream>
 #include <optional>
 #include <ostream>
 #include <random>
-#include <sstream>
 
 namespace {
 
@@ -29,6 +29,14 @@ std::uint64_t FreshSeed() {
 } // namespace
 
 int RunWindow(const Options& o) {
+    // The record first: a second copy of the game stops here, before any window opens.
+    PlayerStore store =
+        OpenPlayerStore(gt::SdlBackend::UserPrefsFolder(), o.tempPrefs ? eStoreUse::MemoryCopy : eStoreUse::Own);
+    if (!store.error.empty()) {
+        gt::Log("gemtide: {}", store.error);
+        return 1;
+    }
+
     gt::SdlBackend::Options so;
     if (o.width > 0) {
         so.width = o.width;
@@ -47,7 +55,7 @@ int RunWindow(const Options& o) {
     int turns = 0;
     {
         Assembly::Config config;
-        config.prefsFolder = backend.PrefsFolder();
+        config.prefs = store.prefs.get();
         config.audio = &audio;
         config.haptics = backend.Haptics();
         config.effects = o.effects;
@@ -81,26 +89,35 @@ int RunHeadless(const Options& o, std::ostream& out) {
     // Only a run that keeps pictures draws: the rest plays the same game without art.
     settings.drawing = o.draw || !o.screenshot.empty() || o.screenshotEvery > 0;
     if (!o.script.empty()) {
-        std::ifstream in(o.script, std::ios::binary);
-        if (!in) {
-            gt::Log("Cannot read the script {}", o.script);
+        const gt::FileRead read = gt::ReadRegularFile(gt::FileSystem::Real(), o.script);
+        if (read.status != gt::FileRead::Status::Ok) {
+            gt::Log("Cannot read the script {}: it {}", o.script, read.problem);
             return 2;
         }
-        std::stringstream text;
-        text << in.rdbuf();
         std::string error;
-        settings.script = gt::InputScript::Parse(text.str(), &error);
+        settings.script = gt::InputScript::Parse(read.text, &error);
         if (!settings.script) {
             gt::Log("{}: {}", o.script, error);
             return 2;
         }
+    }
+    // Where the pictures go is checked before the run, not found out after it.
+    std::string problem;
+    if (!o.screenshot.empty() && !gt::CanWriteFile(o.screenshot, &problem)) {
+        gt::Log("Cannot write the screenshot {}: {}", o.screenshot, problem);
+        return 2;
     }
     if (o.screenshotEvery) {
         std::error_code ec;
         std::filesystem::create_directories(o.screenshotDir, ec);
         if (ec) {
             gt::Log("Cannot make the folder {}: {}", o.screenshotDir, ec.message());
-            return 1;
+            return 2;
+        }
+        const auto first = (std::filesystem::path(o.screenshotDir) / "frame_000000.png").string();
+        if (!gt::CanWriteFile(first, &problem)) {
+            gt::Log("Cannot write screenshots into {}: {}", o.screenshotDir, problem);
+            return 2;
         }
     }
 

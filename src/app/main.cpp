@@ -1,7 +1,9 @@
-// Entry point: parses the command line and runs the window or the headless game.
+// Entry point: parses the command line and runs the window, the headless game or
+// one of the record checks.
 #include "app/Options.hpp"
 #include "app/Runners.hpp"
 #include "app/UiGallery.hpp"
+#include "app/SaveStress.hpp"
 
 #include <iostream>
 #include <string>
@@ -17,6 +19,9 @@ int main(int argc, char** argv) {
         std::cout << HelpText();
         return 0;
     }
-    if (!parsed.options.gallery.empty()) return RunGallery(parsed.options);
-    return parsed.options.headless ? RunHeadless(parsed.options, std::cout) : RunWindow(parsed.options);
+    const Options& o = parsed.options;
+    if (!o.gallery.empty()) return RunGallery(o);
+    if (o.saveStress) return RunSaveStress(o, std::cout);
+    if (o.checkRecord) return RunCheckRecord(std::cout);
+    return o.headless ? RunHeadless(o, std::cout) : RunWindow(o);
 }

@@ -53,6 +53,22 @@ TEST(Options, RefusesWhatItCannotDo) {
         {"--headless", "--quit-after", "3"},
         {"--quit-after", "0"},
         {"--fullscreen"},
+        // Runs that would never end, and names that are no names.
+        {"--headless", "--seconds", "1e300"},
+        {"--headless", "--seconds", "86401"},
+        {"--headless", "--seconds", "inf"},
+        {"--headless", "--frames", "18446744073709551615"},
+        {"--headless", "--frames", "18446744073709551616"},
+        {"--headless", "--frames", "5184001"},
+        {"--headless", "--screenshot", ""},
+        {"--headless", "--script", ""},
+        {"--headless", "--screenshot-every", "10", ""},
+        // The record checks are runs of their own.
+        {"--save-stress", "--bot"},
+        {"--save-stress", "--check-record"},
+        {"--check-record", "--saves", "3"},
+        {"--saves", "3"},
+        {"--save-stress", "--saves", "0"},
     };
     for (const auto& args : bad) {
         std::string line;
@@ -63,11 +79,28 @@ TEST(Options, RefusesWhatItCannotDo) {
     }
 }
 
+TEST(Options, AcceptsTheLimitsAndTheRecordChecks) {
+    EXPECT_EQ(ParseOptions({"--headless", "--seconds", "86400"}).options.HeadlessFrames(),
+              Options::MaxFrames);
+    EXPECT_EQ(ParseOptions({"--headless", "--frames", "5184000"}).options.HeadlessFrames(),
+              Options::MaxFrames);
+    // In the window --temp-prefs plays on a copy of the record.
+    const auto window = ParseOptions({"--temp-prefs"});
+    EXPECT_TRUE(window.error.empty()) << window.error;
+    EXPECT_TRUE(window.options.tempPrefs);
+    const auto stress = ParseOptions({"--save-stress", "--saves", "5"});
+    EXPECT_TRUE(stress.error.empty()) << stress.error;
+    EXPECT_TRUE(stress.options.saveStress);
+    EXPECT_EQ(stress.options.saves, 5u);
+    EXPECT_TRUE(ParseOptions({"--check-record"}).options.checkRecord);
+}
+
 TEST(Options, HelpNamesEveryOption) {
     const std::string help = HelpText();
-    for (const char* opt : {"--help", "--headless", "--mode", "--seed", "--bot", "--seconds", "--frames",
-                            "--screenshot ", "--screenshot-every", "--script", "--size", "--quit-after",
-                            "--no-vsync", "--temp-prefs", "score=<n> moves=<n> turns=<n>"})
+    for (const char* opt :
+         {"--help", "--headless", "--mode", "--seed", "--bot", "--seconds", "--frames", "--screenshot ",
+          "--screenshot-every", "--script", "--size", "--quit-after", "--no-vsync", "--temp-prefs",
+          "--save-stress", "--saves", "--check-record", "score=<n> moves=<n> turns=<n>"})
         EXPECT_NE(help.find(opt), std::string::npos) << opt;
     EXPECT_TRUE(ParseOptions({"--help"}).options.help);
 }

@@ -1,15 +1,21 @@
 // The headless backend as a frame driver: the fixed step, scripted input
-// reaching gt::Input on the right frames, script text, recorded haptics and
-// the throw-away prefs folder.
+// reaching gt::Input on the right frames, script text, recorded haptics, the
+// throw-away prefs folder and screenshots that report a failed disk.
 #include "platform/headless/HeadlessBackend.hpp"
 #include "platform/Behaviour.hpp"
 #include "platform/Frame.hpp"
 #include "platform/Haptics.hpp"
 #include "platform/Input.hpp"
+#include "platform/Log.hpp"
+#include "support/FaultyFileSystem.hpp"
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -174,6 +180,9 @@ TEST(InputScript, ParsesEventsAndRejectsBadLines) {
         {"1 move 1 2\n2 tap 1 2", "line 2: unknown event 'tap'"},
         {"1 key q", "unknown key 'q'"},
         {"-1 press 1 2", "the frame number"},
+        {"1 press nan 2", "press needs x and y"},
+        {"1 move 1 inf", "move needs x and y"},
+        {"1 release 1e30 2", "release needs x and y"},
     };
     for (const auto& b : bad) {
         SCOPED_TRACE(b.text);
@@ -181,6 +190,94 @@ TEST(InputScript, ParsesEventsAndRejectsBadLines) {
         EXPECT_FALSE(InputScript::Parse(b.text, &why));
         EXPECT_NE(why.find(b.fragment), std::string::npos) << why;
     }
+}
+
+// A script written last frame first used to take minutes to read (one insertion per line).
+TEST(InputScript, AScriptInAnyOrderReadsInFrameOrderQuickly) {
+    std::string text;
+    const int frames = 100000;
+    for (int f = frames - 1; f >= 0; --f)
+        text += std::to_string(f) + " press 1 2\n" + std::to_string(f) + " release 3 4\n";
+    const auto start = std::chrono::steady_clock::now();
+    const auto script = InputScript::Parse(text);
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    ASSERT_TRUE(script);
+    EXPECT_LT(seconds, 1.0);
+    std::printf("%d lines in descending frame order read in %.1f ms\n", 2 * frames, seconds * 1000);
+    const auto& e = script->Events();
+    ASSERT_EQ(e.size(), 2u * frames);
+    for (std::size_t i = 0; i < e.size(); ++i) {
+        ASSERT_EQ(e[i].frame, i / 2);
+        // Within a frame the lines keep the order they were written in.
+        ASSERT_EQ(e[i].kind, i % 2 ? InputScript::Kind::Release : InputScript::Kind::Press);
+    }
+}
+
+struct LogCapture {
+    std::vector<std::string> lines;
+    LogCapture() {
+        SetLogSink([this](LogKind, std::string_view l) { lines.emplace_back(l); });
+    }
+    ~LogCapture() { SetLogSink(nullptr); }
+};
+
+// Sets an environment variable for one scope.
+struct ScopedEnv {
+    std::string name;
+    std::optional<std::string> old;
+    ScopedEnv(std::string n, const char* value) : name(std::move(n)) {
+        if (const char* v = std::getenv(name.c_str())) old = v;
+        value ? setenv(name.c_str(), value, 1) : unsetenv(name.c_str());
+    }
+    ~ScopedEnv() { old ? setenv(name.c_str(), old->c_str(), 1) : unsetenv(name.c_str()); }
+};
+
+TEST(HeadlessBackend, ATemporaryPrefsFolderThatCannotBeMadeIsAnErrorNotAnAbort) {
+    const std::string file = (std::filesystem::temp_directory_path() / "gemtide-not-a-folder").string();
+    std::ofstream(file) << "x";
+    for (const char* tmp : {"/nonexistent/gemtide", file.c_str()}) {
+        SCOPED_TRACE(tmp);
+        ScopedEnv env("TMPDIR", tmp);
+        LogCapture log;
+        HeadlessBackend::Options o;
+        o.tempPrefsFolder = true;
+        HeadlessBackend backend(o); // threw std::filesystem_error before
+        EXPECT_FALSE(backend.Ok());
+        EXPECT_TRUE(backend.PrefsFolder().empty());
+        ASSERT_EQ(log.lines.size(), 1u);
+        EXPECT_NE(log.lines[0].find(std::string("TMPDIR=") + tmp), std::string::npos) << log.lines[0];
+    }
+    std::filesystem::remove(file);
+}
+
+TEST(HeadlessBackend, AScreenshotTheDiskCannotTakeIsReportedAndLeavesNothing) {
+    const auto dir = std::filesystem::temp_directory_path() / "gemtide-shot-faults";
+    std::filesystem::remove_all(dir);
+    std::filesystem::create_directories(dir);
+    const std::string path = (dir / "shot.png").string();
+    HeadlessBackend backend;
+    backend.Step();
+    using gt::test::FsStep;
+    const std::vector<gt::test::FaultyFileSystem::Fault> faults = {
+        {FsStep::OpenFile, 1, ENOSPC}, {FsStep::Write, 1, ENOSPC}, {FsStep::Write, 1, ENOSPC, true},
+        {FsStep::Fsync, 1, EIO},       {FsStep::Rename, 1, EIO},
+    };
+    for (const auto& f : faults) {
+        SCOPED_TRACE(gt::test::FsStepName(f.step));
+        gt::test::FaultyFileSystem full;
+        full.Inject(f);
+        LogCapture log;
+        EXPECT_FALSE(backend.SavePng(path, full));
+        EXPECT_TRUE(full.Struck());
+        EXPECT_EQ(log.lines.size(), 1u);
+        EXPECT_TRUE(std::filesystem::is_empty(dir));
+    }
+    ASSERT_TRUE(backend.SavePng(path));
+    std::ifstream in(path, std::ios::binary);
+    char sig[8] = {};
+    in.read(sig, 8);
+    EXPECT_EQ(std::string(sig + 1, 3), "PNG");
+    std::filesystem::remove_all(dir);
 }
 
 } // namespace

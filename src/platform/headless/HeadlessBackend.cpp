@@ -11,7 +11,9 @@
 #include <SDL.h>
 #include <SDL_image.h>
 
+#include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 
 namespace gt {
@@ -45,11 +47,19 @@ HeadlessBackend::HeadlessBackend(Options options) : _impl(std::make_unique<Impl>
     }
 
     if (_options.tempPrefsFolder) {
-        std::string pattern = (std::filesystem::temp_directory_path() / "gemtide-headless-XXXXXX").string();
-        if (mkdtemp(pattern.data()))
+        // A TMPDIR that is missing or not a folder is an error to report, not a reason to abort.
+        std::error_code ec;
+        const std::filesystem::path tmp = std::filesystem::temp_directory_path(ec);
+        std::string pattern = ec ? std::string() : (tmp / "gemtide-headless-XXXXXX").string();
+        if (!ec && mkdtemp(pattern.data())) {
             _prefsFolder = pattern + "/";
-        else
-            Log("Could not make a temporary prefs folder; the record stays in memory");
+        } else {
+            const char* env = std::getenv("TMPDIR");
+            Log("No temporary folder for the record: {} ({})",
+                env ? fmt::format("TMPDIR={} is not a usable folder", env) : std::string("none usable"),
+                ec ? ec.message() : std::string(std::strerror(errno)));
+            _prefsFailed = true;
+        }
     }
 }
 
@@ -69,7 +79,7 @@ HeadlessBackend::~HeadlessBackend() {
 }
 
 bool HeadlessBackend::Ok() const {
-    return !_options.drawing || _impl->renderer != nullptr;
+    return (!_options.drawing || _impl->renderer != nullptr) && !_prefsFailed;
 }
 bool HeadlessBackend::Draws() const {
     return _impl->renderer != nullptr;
@@ -106,10 +116,35 @@ void HeadlessBackend::Step(const std::function<void()>& beforeStep, Draw draw) {
     ++_frame;
 }
 
-bool HeadlessBackend::SavePng(const std::string& path) const {
+namespace {
+
+// An SDL stream that appends everything written to it to a byte string.
+size_t AppendToString(SDL_RWops* rw, const void* data, size_t size, size_t count) {
+    auto* out = static_cast<std::string*>(rw->hidden.unknown.data1);
+    out->append(static_cast<const char*>(data), size * count);
+    return count;
+}
+
+} // namespace
+
+bool HeadlessBackend::SavePng(const std::string& path, FileSystem& fs) const {
     if (!_impl->surface) return false;
-    if (IMG_SavePNG(_impl->surface, path.c_str()) != 0) {
-        Log("Could not write {}: {}", path, IMG_GetError());
+    // Encoded in memory first, so that every failure of the disk is seen by our own writer.
+    std::string png;
+    SDL_RWops* rw = SDL_AllocRW();
+    if (!rw) return false;
+    rw->type = SDL_RWOPS_UNKNOWN;
+    rw->write = AppendToString;
+    rw->hidden.unknown.data1 = &png;
+    const int rc = IMG_SavePNG_RW(_impl->surface, rw, 0);
+    SDL_FreeRW(rw);
+    if (rc != 0 || png.empty()) {
+        Log("Could not encode {}: {}", path, IMG_GetError());
+        return false;
+    }
+    std::string error;
+    if (!WriteFileAtomically(fs, path, png, &error)) {
+        Log("Could not write {}: {}", path, error);
         return false;
     }
     return true;

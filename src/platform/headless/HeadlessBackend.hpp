@@ -8,6 +8,7 @@
 // renderer as the world's active one; destroy it after everything that holds
 // textures (the atlases).
 #pragma once
+#include "platform/FileSystem.hpp"
 #include "platform/Haptics.hpp"
 #include "platform/Input.hpp"
 #include "platform/Math.hpp"
@@ -45,7 +46,8 @@ public:
     HeadlessBackend(const HeadlessBackend&) = delete;
     HeadlessBackend& operator=(const HeadlessBackend&) = delete;
 
-    // False when drawing was asked for and the off-screen surface could not be made.
+    // False when drawing was asked for and the off-screen surface could not be made,
+    // or a temporary prefs folder was asked for and none could be made.
     bool Ok() const;
     bool Draws() const;
     Renderer* GetRenderer() const;
@@ -64,8 +66,9 @@ public:
     std::uint64_t FrameIndex() const { return _frame; }
     float StepSeconds() const { return _options.step; }
 
-    // The last drawn frame.
-    bool SavePng(const std::string& path) const;
+    // Writes the last drawn frame as a PNG file, atomically through `fs`; false
+    // (and one log line) when it could not be encoded or written completely.
+    bool SavePng(const std::string& path, FileSystem& fs = FileSystem::Real()) const;
     Color PixelAt(int x, int y) const;
 
     // Folder for the player record; empty when the record lives in memory.
@@ -85,6 +88,7 @@ private:
     std::uint64_t _frame = 0;
     std::string _prefsFolder;
     RecordedHaptics _haptics;
+    bool _prefsFailed = false;
     World* _world = nullptr;
     ScreenState _savedScreen;
 };

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <cmath>
 #include <cstdlib>
 #include <fmt/format.h>
 
@@ -103,11 +104,14 @@ std::vector<std::string_view> Words(std::string_view line) {
     return out;
 }
 
-bool ToFloat(std::string_view s, float* out) {
+// A coordinate: a finite number of window pixels within reach ("nan", "inf" and
+// 1e30 would reach the board's cell arithmetic as nonsense).
+bool ToCoordinate(std::string_view s, float* out) {
     const std::string tmp(s);
     char* end = nullptr;
     *out = std::strtof(tmp.c_str(), &end);
-    return end && *end == '\0' && !tmp.empty();
+    return end && *end == '\0' && !tmp.empty() && std::isfinite(*out) &&
+           std::abs(*out) <= InputScript::MaxCoordinate;
 }
 
 } // namespace
@@ -136,18 +140,23 @@ std::optional<InputScript> InputScript::Parse(std::string_view text, std::string
             if (w.size() != 3) return fail("key needs exactly one name");
             const auto k = KeyFromName(w[2]);
             if (!k) return fail(fmt::format("unknown key '{}'", w[2]));
-            script.KeyPress(frame, *k);
+            script._events.push_back({frame, Kind::Key, {}, *k});
             continue;
         }
         if (kind != "press" && kind != "move" && kind != "release")
             return fail(fmt::format("unknown event '{}'", kind));
         Vector2 pos;
-        if (w.size() != 4 || !ToFloat(w[2], &pos.x) || !ToFloat(w[3], &pos.y))
-            return fail(fmt::format("{} needs x and y", kind));
-        if (kind == "press") script.Press(frame, pos);
-        if (kind == "move") script.Move(frame, pos);
-        if (kind == "release") script.Release(frame, pos);
+        if (w.size() != 4 || !ToCoordinate(w[2], &pos.x) || !ToCoordinate(w[3], &pos.y))
+            return fail(fmt::format("{} needs x and y, finite window pixels within {}", kind,
+                                    InputScript::MaxCoordinate));
+        const Kind k = kind == "press" ? Kind::Press : kind == "move" ? Kind::Move : Kind::Release;
+        script._events.push_back({frame, k, pos, Key::Back});
     }
+    // One sort at the end, not one insertion per line: a script written in any
+    // order reads as fast as one in frame order. Lines of one frame keep their order.
+    const auto byFrame = [](const Event& a, const Event& b) { return a.frame < b.frame; };
+    if (!std::is_sorted(script._events.begin(), script._events.end(), byFrame))
+        std::stable_sort(script._events.begin(), script._events.end(), byFrame);
     return script;
 }
 

@@ -34,8 +34,9 @@ public:
     // One event per line: "<frame> press <x> <y>", "<frame> move <x> <y>",
     // "<frame> release <x> <y>", "<frame> key <name>" (back, 1-9, b, i, h, m, n, r, f,
     // p, space, enter, left, right, up, down, tab, backtab); blank lines and lines
-    // starting with '#' are skipped. On a bad line returns nothing and describes the
-    // line in `error`.
+    // starting with '#' are skipped. Lines may come in any frame order. Positions are
+    // window pixels, finite and within MaxCoordinate. On a bad line returns nothing
+    // and describes the line in `error`.
     static std::optional<InputScript> Parse(std::string_view text, std::string* error = nullptr);
 
     // Feeds the events of `frame` into gt::Input. Call after Input::BeginFrame.
@@ -46,6 +47,9 @@ public:
     std::uint64_t LastFrame() const;
 
     static std::optional<Key> KeyFromName(std::string_view name);
+
+    // Far beyond any window, yet small enough for every conversion to cells.
+    static constexpr float MaxCoordinate = 1e6f;
 
 private:
     InputScript& Add(Event e);

@@ -14,8 +14,36 @@
 #include <SDL.h>
 
 #include <algorithm>
+#include <cstdlib>
+#include <string_view>
 
 namespace gt {
+
+namespace {
+
+// Drivers that draw into memory: a window on one of them is never seen.
+bool IsOffScreenDriver(std::string_view name) {
+    return name == "offscreen" || name == "dummy";
+}
+
+// With no display SDL quietly picks an off-screen driver; a player would wait for
+// a window that never comes. Only a driver asked for by name may be one of those.
+bool DisplayIsShown() {
+    const char* current = SDL_GetCurrentVideoDriver();
+    const std::string_view driver = current ? current : "";
+    if (!IsOffScreenDriver(driver)) return true;
+    const char* asked = SDL_getenv("SDL_VIDEODRIVER");
+    if (asked && driver == asked) {
+        Log("Video driver \"{}\" (from SDL_VIDEODRIVER): nothing is shown on screen", driver);
+        return true;
+    }
+    Log("No display: SDL found no screen to open a window on (DISPLAY and WAYLAND_DISPLAY are {}) and would "
+        "draw off-screen; set DISPLAY, or use --headless to run without one",
+        SDL_getenv("DISPLAY") || SDL_getenv("WAYLAND_DISPLAY") ? "set but unusable" : "not set");
+    return false;
+}
+
+} // namespace
 
 struct SdlBackend::Impl {
     bool sdlStarted = false;
@@ -105,6 +133,7 @@ SdlBackend::SdlBackend(Options options)
         return;
     }
     _impl->sdlStarted = true;
+    if (!DisplayIsShown()) return;
     _impl->window = SDL_CreateWindow(_options.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
                                      _options.width, _options.height,
                                      SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI | SDL_WINDOW_SHOWN);
@@ -132,13 +161,26 @@ SdlBackend::SdlBackend(Options options)
     ro.rasterCacheFolder = RasterCache::DefaultFolder();
     _impl->renderer = std::make_unique<Renderer>(_impl->sdlRenderer, ro);
 
-    if (char* pref = SDL_GetPrefPath("Gemtide", "Gemtide")) {
-        _prefsFolder = pref;
-        SDL_free(pref);
-    } else {
-        Log("No prefs folder: {}", SDL_GetError());
-    }
+    _prefsFolder = UserPrefsFolder();
     _impl->haptics = std::make_unique<SdlHaptics>();
+}
+
+std::string SdlBackend::UserPrefsFolder() {
+    // An empty or relative XDG_DATA_HOME means "not set" (the base-directory rules),
+    // but SDL would build "/Gemtide/Gemtide/" or a folder relative to wherever the
+    // game was started from; the record belongs under the home folder then.
+    if (const char* xdg = std::getenv("XDG_DATA_HOME"); xdg && xdg[0] != '/') {
+        Log("XDG_DATA_HOME \"{}\" is not an absolute path; using the default data folder", xdg);
+        unsetenv("XDG_DATA_HOME");
+    }
+    char* pref = SDL_GetPrefPath("Gemtide", "Gemtide");
+    if (!pref) {
+        Log("No prefs folder: {}", SDL_GetError());
+        return {};
+    }
+    std::string folder = pref;
+    SDL_free(pref);
+    return folder;
 }
 
 SdlBackend::~SdlBackend() {

@@ -40,7 +40,10 @@ public:
     SdlBackend(const SdlBackend&) = delete;
     SdlBackend& operator=(const SdlBackend&) = delete;
 
-    // False when no window or renderer could be made (the reason was logged).
+    // False when no window or renderer could be made, or when there is no display
+    // and SDL would fall back to an off-screen driver that shows nothing (the
+    // reason was logged). An off-screen driver asked for by name in
+    // SDL_VIDEODRIVER is used, with a log line saying so.
     bool Ok() const;
     Renderer* GetRenderer() const;
 
@@ -59,6 +62,8 @@ public:
     // SDL's per-user folder for the player record (ends with a separator); empty
     // when SDL could not provide one.
     const std::string& PrefsFolder() const { return _prefsFolder; }
+    // The same folder, known before any backend exists (made when missing).
+    static std::string UserPrefsFolder();
     bool HasRumble() const;
     // The vibration device (a controller's rumble when one is attached); null if SDL did not start.
     IHaptics* Haptics() const;
