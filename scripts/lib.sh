@@ -16,11 +16,18 @@ GEMTIDE_PACKAGES=(
   xvfb xauth clang-format
 )
 
-# Installs whatever of GEMTIDE_PACKAGES is missing (with sudo when not root).
+# The fuzzing tools (scripts/fuzz.sh, scripts/reliability.sh; the test command
+# uses them when they are there).
+GEMTIDE_FUZZ_PACKAGES=(clang-14 libclang-rt-14-dev)
+
+# Installs whatever of the named packages (default: GEMTIDE_PACKAGES) is missing
+# (with sudo when not root).
 gemtide_ensure_packages() {
+  local wanted=("$@")
+  [ "${#wanted[@]}" -gt 0 ] || wanted=("${GEMTIDE_PACKAGES[@]}")
   local missing=()
   local p
-  for p in "${GEMTIDE_PACKAGES[@]}"; do
+  for p in "${wanted[@]}"; do
     if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed"; then
       missing+=("$p")
     fi
@@ -39,6 +46,38 @@ gemtide_ensure_packages() {
   fi
   $sudo apt-get update
   DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y --no-install-recommends "${missing[@]}"
+}
+
+# True when clang 14 and its libFuzzer runtime are installed.
+gemtide_have_libfuzzer() {
+  command -v clang++-14 >/dev/null 2>&1 &&
+    ls /usr/lib/llvm-14/lib/clang/*/lib/linux/libclang_rt.fuzzer-x86_64.a >/dev/null 2>&1
+}
+
+# Configures and builds the libFuzzer targets with clang into GEMTIDE_BUILD_ROOT/fuzz.
+gemtide_build_fuzzers() {
+  local dir="$GEMTIDE_BUILD_ROOT/fuzz"
+  cmake -S "$GEMTIDE_ROOT/fuzz" -B "$dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+    -DCMAKE_CXX_COMPILER=clang++-14 >/dev/null &&
+    cmake --build "$dir" -j "$GEMTIDE_JOBS" "$@"
+}
+
+# The fuzz targets (fuzz/<name>.cpp, corpus in fuzz/corpus/<name>, dictionary in fuzz/dict/<name>.dict).
+GEMTIDE_FUZZ_TARGETS=(record prefs_store csv_table csv_text input_script)
+
+# LD_PRELOAD for a sanitizer build in a window: the sanitizer runtime first, then
+# the system libraries SDL loads and unloads again at exit, kept loaded so that
+# LeakSanitizer can still name them for scripts/lsan-system.supp.
+gemtide_window_preload() {
+  local list
+  list="$(gcc -print-file-name=libasan.so)"
+  local lib
+  for lib in libGL.so.1 libGLX.so.0 libGLX_mesa.so.0 libglapi.so.0 libGLdispatch.so.0 dri/swrast_dri.so \
+      libX11.so.6 libX11-xcb.so.1 libXext.so.6 libXi.so.6 libXrandr.so.2 libXcursor.so.1 libXss.so.1 \
+      libxcb.so.1 libdbus-1.so.3; do
+    [ -e "/usr/lib/x86_64-linux-gnu/$lib" ] && list="$list /usr/lib/x86_64-linux-gnu/$lib"
+  done
+  echo "$list"
 }
 
 # gemtide_build <folder under GEMTIDE_BUILD_ROOT> <CMAKE_BUILD_TYPE> [extra cmake arguments...] -- [targets...]

@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
 # The whole check: installs what is missing, builds an optimised build and an
-# AddressSanitizer + UndefinedBehaviorSanitizer build, runs every test on both,
-# then runs the program end to end (headless with screenshots and the summary
-# line, and the real window under Xvfb). Exits non-zero on any failure.
+# AddressSanitizer + UndefinedBehaviorSanitizer build, runs every test on both
+# (the fuzz corpora among them), then runs the program end to end: headless with
+# screenshots and the summary line, a screenshot to a full disk, the kill -9 loop
+# on the record, and the real window under Xvfb (a second copy beside it, and
+# the sanitizer build). Exits non-zero on any failure.
 set -uo pipefail
 source "$(dirname "${BASH_SOURCE[0]}")/lib.sh"
 
@@ -30,7 +32,7 @@ run_ctest() {
   step "ctest ($name)"
   ctest --test-dir "$GEMTIDE_BUILD_ROOT/$name" --output-on-failure -j "$GEMTIDE_JOBS" 2>&1 | tee "$log"
   local rc=${PIPESTATUS[0]}
-  summaries+=("$name: $(grep -E 'tests passed|tests failed' "$log" | tail -1)")
+  summaries+=("ctest $name: $(grep -E 'tests passed|tests failed' "$log" | tail -1)")
   [ "$rc" -eq 0 ] || fail "ctest ($name)"
 }
 
@@ -97,23 +99,114 @@ if [ -x "$GEMTIDE_BUILD_ROOT/release/gemtide" ]; then
   echo "$(( ($(date +%s%N) - start) / 1000000 )) ms on $(nproc) cores"
 fi
 
-# The real program in a window on a virtual display, closing by itself.
+# A screenshot to a full disk must fail, not report success over a cut-short file.
+step "screenshot to a full disk"
+if [ -x "$GEMTIDE_BUILD_ROOT/release/gemtide" ]; then
+  full="$OUT/full-disk"
+  mkdir -p "$full"
+  # A tiny file system of its own, mounted in a private namespace (root or not).
+  if unshare --user --map-root-user --mount true 2>/dev/null; then
+    unshare --user --map-root-user --mount sh -c '
+      mount -t tmpfs -o size=16k tmpfs "$1" || exit 3
+      head -c 12000 /dev/zero > "$1/filler"
+      "$2" --headless --seconds 1 --screenshot "$1/shot.png" >/dev/null 2>"$1/../full-disk.log"
+      rc=$?
+      [ ! -e "$1/shot.png" ] || exit 4
+      exit $rc' sh "$full" "$GEMTIDE_BUILD_ROOT/release/gemtide"
+    rc=$?
+    if [ "$rc" -eq 1 ] && grep -q "No space left" "$OUT/full-disk.log"; then
+      echo "refused: $(tail -1 "$OUT/full-disk.log")"
+    else
+      fail "screenshot to a full disk: exit code $rc ($(tail -1 "$OUT/full-disk.log" 2>/dev/null))"
+    fi
+  else
+    echo "skipped: no private mount namespace here"
+  fi
+fi
+
+# kill -9 at random moments while the program saves its record.
+step "kill -9 loop (${GEMTIDE_KILLS:-200} kills)"
+if [ -x "$GEMTIDE_BUILD_ROOT/release/gemtide" ]; then
+  "$GEMTIDE_ROOT/scripts/kill-loop.sh" "$GEMTIDE_BUILD_ROOT/release/gemtide" "${GEMTIDE_KILLS:-200}" |
+    tee "$OUT/kill-loop.log"
+  [ "${PIPESTATUS[0]}" -eq 0 ] || fail "kill -9 loop"
+  summaries+=("$(head -n1 "$OUT/kill-loop.log")")
+fi
+
+# With clang and libFuzzer installed, the fuzz targets are also built as fuzzers
+# and replay their corpora (the game's builds replay them as tests in any case).
+step "fuzz corpora under libFuzzer"
+if gemtide_have_libfuzzer; then
+  if gemtide_build_fuzzers > "$OUT/fuzz-build.log" 2>&1; then
+    for t in "${GEMTIDE_FUZZ_TARGETS[@]}"; do
+      "$GEMTIDE_BUILD_ROOT/fuzz/fuzz_$t" -runs=0 "$GEMTIDE_ROOT/fuzz/corpus/$t" > "$OUT/fuzz-$t.log" 2>&1 ||
+        { tail -20 "$OUT/fuzz-$t.log"; fail "fuzz corpus $t"; }
+      echo "$t: $(grep -Eo 'INITED.*' "$OUT/fuzz-$t.log" | head -1)"
+    done
+  else
+    tail -20 "$OUT/fuzz-build.log"
+    fail "fuzz build"
+  fi
+else
+  echo "skipped: clang-14 with libFuzzer is not installed (scripts/fuzz.sh installs it)"
+fi
+
+# The real program in a window on a virtual display, closing by itself; then a
+# second copy, which must leave the first one's record alone.
+window_run() { # <log> <program> [arguments...]
+  local log="$1"
+  shift
+  env -u SDL_VIDEODRIVER timeout 120 xvfb-run -a -s "-screen 0 720x1280x24" "$@" > "$log" 2>&1
+}
 step "window under Xvfb"
 if [ -x "$GEMTIDE_BUILD_ROOT/release/gemtide" ]; then
-  if env -u SDL_VIDEODRIVER timeout 90 xvfb-run -a -s "-screen 0 720x1280x24" \
-      "$GEMTIDE_BUILD_ROOT/release/gemtide" --bot --quit-after 4 > "$OUT/window.log" 2>&1; then
+  if window_run "$OUT/window.log" "$GEMTIDE_BUILD_ROOT/release/gemtide" --bot --quit-after 4; then
     tail -3 "$OUT/window.log"
   else
     cat "$OUT/window.log"
     fail "window under Xvfb"
   fi
+
+  step "a second copy of the game"
+  home=$(mktemp -d)
+  HOME="$home" "$GEMTIDE_BUILD_ROOT/release/gemtide" --save-stress > "$OUT/first-copy.log" 2>&1 &
+  first=$!
+  for _ in $(seq 50); do grep -q '^saved' "$OUT/first-copy.log" && break; sleep 0.1; done
+  HOME="$home" window_run "$OUT/second-copy.log" "$GEMTIDE_BUILD_ROOT/release/gemtide" --quit-after 1
+  rc=$?
+  grep -q "another copy of the game" "$OUT/second-copy.log" && [ "$rc" -eq 1 ] ||
+    { cat "$OUT/second-copy.log"; fail "a second copy was not refused (exit code $rc)"; }
+  HOME="$home" window_run "$OUT/temp-copy.log" "$GEMTIDE_BUILD_ROOT/release/gemtide" --quit-after 1 --temp-prefs ||
+    { cat "$OUT/temp-copy.log"; fail "a second copy with --temp-prefs did not run"; }
+  kill -9 "$first"
+  wait "$first" 2>/dev/null
+  HOME="$home" "$GEMTIDE_BUILD_ROOT/release/gemtide" --check-record | grep -q '^record [0-9]' ||
+    fail "the first copy's record did not survive the second copy"
+  grep -h "another copy\|copy of the record" "$OUT/second-copy.log" "$OUT/temp-copy.log"
+  rm -rf "$home"
 else
   fail "window under Xvfb: no program"
 fi
 
+# The sanitizer build in a window: system libraries' own leaks are suppressed by
+# name; any leak of the game's fails the run.
+step "window under Xvfb (asan + ubsan)"
+if [ -x "$GEMTIDE_BUILD_ROOT/asan/gemtide" ]; then
+  if LSAN_OPTIONS="suppressions=$GEMTIDE_ROOT/scripts/lsan-system.supp:print_suppressions=0" \
+      window_run "$OUT/window-asan.log" env LD_PRELOAD="$(gemtide_window_preload)" \
+      "$GEMTIDE_BUILD_ROOT/asan/gemtide" --bot --quit-after 4; then
+    tail -2 "$OUT/window-asan.log"
+  else
+    tail -40 "$OUT/window-asan.log"
+    fail "window under Xvfb (asan + ubsan)"
+  fi
+else
+  fail "window under Xvfb (asan + ubsan): no program"
+fi
+
 echo
 echo "=== summary"
-for s in "${summaries[@]}"; do echo "ctest $s"; done
+for s in "${summaries[@]}"; do echo "$s"; done
 if [ "${#failures[@]}" -gt 0 ]; then
   for f in "${failures[@]}"; do echo "FAILED: $f"; done
   exit 1

@@ -30,8 +30,8 @@ std::uint64_t FreshSeed() {
 
 int RunWindow(const Options& o) {
     // The record first: a second copy of the game stops here, before any window opens.
-    PlayerStore store =
-        OpenPlayerStore(gt::SdlBackend::UserPrefsFolder(), o.tempPrefs ? eStoreUse::MemoryCopy : eStoreUse::Own);
+    PlayerStore store = OpenPlayerStore(gt::SdlBackend::UserPrefsFolder(),
+                                        o.tempPrefs ? eStoreUse::MemoryCopy : eStoreUse::Own);
     if (!store.error.empty()) {
         gt::Log("gemtide: {}", store.error);
         return 1;

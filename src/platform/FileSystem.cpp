@@ -158,7 +158,8 @@ bool WriteFileAtomically(FileSystem& fs, const std::string& path, std::string_vi
     for (int attempt = 0; attempt < 8 && fd < 0; ++attempt) {
         temp = TemporaryName(path);
         // A new file every time (O_EXCL), so it has exactly this mode from the start.
-        fd = fs.Open(temp, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, access == FileAccess::OwnerOnly ? 0600 : 0644);
+        fd = fs.Open(temp, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC,
+                     access == FileAccess::OwnerOnly ? 0600 : 0644);
         if (fd < 0 && errno != EEXIST) break;
     }
     if (fd < 0) return fail(fmt::format("cannot create {} ({})", temp, Describe(errno)));

@@ -1,0 +1,69 @@
+#!/usr/bin/env bash
+# kill -9 at random moments while the real program saves the player's record over
+# and over, then checks what a restart finds: the last save the program
+# acknowledged, or the one it was writing when it died, and nothing else.
+#   scripts/kill-loop.sh PROGRAM KILLS
+# Runs on a temporary home folder. Prints the counts; exits non-zero when any
+# record was damaged, lost or from the wrong save.
+set -uo pipefail
+
+exe="${1:?usage: $0 PROGRAM KILLS}"
+kills="${2:-200}"
+home=$(mktemp -d "${TMPDIR:-/tmp}/gemtide-kill-XXXXXX") || exit 1
+trap 'rm -rf "$home"' EXIT
+export HOME="$home"
+unset XDG_DATA_HOME
+prefs="$home/.local/share/Gemtide/Gemtide"
+out="$home/stress.out"
+
+fail() { echo "kill loop: $*" >&2; failed=$((failed + 1)); }
+
+# A first save, so the record is one of the run's from the start.
+"$exe" --save-stress --saves 1 >"$out" 2>"$home/stress.err" || { cat "$home/stress.err"; exit 1; }
+known=1
+failed=0 acked_kept=0 written_kept=0 before_any_save=0 mid_write=0 saves=0 max_delay_us=40000
+
+for ((i = 1; i <= kills; i++)); do
+  "$exe" --save-stress >"$out" 2>>"$home/stress.err" &
+  pid=$!
+  # A random moment within the first 40 ms, in microseconds.
+  delay=$(( (RANDOM * 32768 + RANDOM) % max_delay_us ))
+  sleep "$(printf '%d.%06d' $((delay / 1000000)) $((delay % 1000000)))"
+  kill -9 "$pid" 2>/dev/null
+  wait "$pid" 2>/dev/null
+
+  loaded=$(sed -n 's/^loaded \([0-9]*\)$/\1/p' "$out" | head -n1)
+  ack=$(sed -n 's/^saved \([0-9]*\)$/\1/p' "$out" | tail -n1)
+  if [ -n "$loaded" ] && [ "$loaded" != "$known" ]; then
+    fail "kill $i: the run started from save $loaded, but save $known was on the disk"
+  fi
+  [ -n "$ack" ] && saves=$((saves + ack - ${loaded:-$known}))
+  compgen -G "$prefs/prefs.json.tmp-*" >/dev/null && mid_write=$((mid_write + 1))
+
+  check=$("$exe" --check-record 2>>"$home/check.err")
+  got=""
+  case "$check" in
+    "record none") got=0 ;;
+    record\ [0-9]*) got=${check#record } ;;
+  esac
+  base=${ack:-$known}
+  if [ -z "$got" ]; then
+    fail "kill $i: $check"
+    continue
+  elif [ "$got" -eq "$base" ]; then
+    acked_kept=$((acked_kept + 1))
+  elif [ "$got" -eq $((base + 1)) ]; then
+    written_kept=$((written_kept + 1))
+  else
+    fail "kill $i: found save $got; the last acknowledged was ${ack:-none (run started from $known)}"
+  fi
+  [ -z "$ack" ] && before_any_save=$((before_any_save + 1))
+  known=$got
+done
+
+echo "kill -9 loop: $kills kills, $saves saves acknowledged in all; after each kill the record was"
+echo "  the last acknowledged save: $acked_kept, the save being written: $written_kept," \
+  "damaged, lost or wrong: $failed"
+echo "  ($before_any_save kills came before the run's first save was acknowledged;" \
+  "$mid_write left a temporary file of a save cut short)"
+[ "$failed" -eq 0 ]
