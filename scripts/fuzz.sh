@@ -16,8 +16,11 @@ if [ -z "$target" ] || [[ ! " ${GEMTIDE_FUZZ_TARGETS[*]} " =~ " $target " ]]; th
 fi
 [[ "$seconds" =~ ^[0-9]+$ ]] || { echo "SECONDS must be a whole number" >&2; exit 2; }
 
-gemtide_ensure_packages "${GEMTIDE_PACKAGES[@]}" "${GEMTIDE_FUZZ_PACKAGES[@]}" || exit 1
-gemtide_build_fuzzers --target "fuzz_$target" || exit 1
+# GEMTIDE_FUZZ_BUILT=1: the caller has built the fuzzers already (several run at once).
+if [ "${GEMTIDE_FUZZ_BUILT:-0}" != 1 ]; then
+  gemtide_ensure_packages "${GEMTIDE_PACKAGES[@]}" "${GEMTIDE_FUZZ_PACKAGES[@]}" || exit 1
+  gemtide_build_fuzzers --target "fuzz_$target" || exit 1
+fi
 
 exe="$GEMTIDE_BUILD_ROOT/fuzz/fuzz_$target"
 seeds="$GEMTIDE_ROOT/fuzz/corpus/$target"

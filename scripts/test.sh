@@ -130,7 +130,7 @@ if [ -x "$GEMTIDE_BUILD_ROOT/release/gemtide" ]; then
   "$GEMTIDE_ROOT/scripts/kill-loop.sh" "$GEMTIDE_BUILD_ROOT/release/gemtide" "${GEMTIDE_KILLS:-200}" |
     tee "$OUT/kill-loop.log"
   [ "${PIPESTATUS[0]}" -eq 0 ] || fail "kill -9 loop"
-  summaries+=("$(head -n1 "$OUT/kill-loop.log")")
+  summaries+=("$(tr -s " \n" " " < "$OUT/kill-loop.log")")
 fi
 
 # With clang and libFuzzer installed, the fuzz targets are also built as fuzzers
