@@ -16,9 +16,16 @@ PlayerStore OpenPlayerStore(const std::string& folder, eStoreUse use) {
         return s;
     }
     std::string why;
-    s.lock = gt::PrefsFolderLock::Acquire(folder, &why);
-    if (!s.lock) {
+    gt::PrefsFolderLock::Refusal refusal{};
+    s.lock = gt::PrefsFolderLock::Acquire(folder, &why, &refusal);
+    if (!s.lock && refusal == gt::PrefsFolderLock::Refusal::Busy) {
         s.error = why + "; close it first, or start with --temp-prefs to play on a copy that is not saved";
+        return s;
+    }
+    if (!s.lock) {
+        // A folder that cannot even hold the lock cannot hold saves: play on, on a copy.
+        gt::LogWarning("Prefs: {}; playing on a copy of the record in memory, nothing is saved", why);
+        s.prefs = std::make_unique<gt::MemoryPrefs>(gt::FilePrefs::ReadOnlyCopy(folder));
         return s;
     }
     auto file = std::make_unique<gt::FilePrefs>(folder);

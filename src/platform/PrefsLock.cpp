@@ -14,9 +14,12 @@
 
 namespace gt {
 
-std::optional<PrefsFolderLock> PrefsFolderLock::Acquire(const std::string& directory, std::string* error) {
-    const auto fail = [&](std::string why) -> std::optional<PrefsFolderLock> {
+std::optional<PrefsFolderLock> PrefsFolderLock::Acquire(const std::string& directory, std::string* error,
+                                                        Refusal* refusal) {
+    const auto fail = [&](std::string why,
+                          Refusal kind = Refusal::Unavailable) -> std::optional<PrefsFolderLock> {
         if (error) *error = std::move(why);
+        if (refusal) *refusal = kind;
         return std::nullopt;
     };
     std::error_code ec;
@@ -36,7 +39,8 @@ std::optional<PrefsFolderLock> PrefsFolderLock::Acquire(const std::string& direc
         while (!holder.empty() && (holder.back() == '\n' || holder.back() == '\0'))
             holder.pop_back();
         return fail(fmt::format("another copy of the game{} is using {}",
-                                holder.empty() ? "" : " (process " + holder + ")", directory));
+                                holder.empty() ? "" : " (process " + holder + ")", directory),
+                    Refusal::Busy);
     }
     // Who holds it, for the message of a second copy; the lock itself is what counts.
     const std::string me = std::to_string(::getpid()) + "\n";

@@ -11,10 +11,17 @@ class PrefsFolderLock {
 public:
     static constexpr const char* FileName = "prefs.lock";
 
+    // Why a lock was not taken.
+    enum class Refusal {
+        Busy,        // another process holds it
+        Unavailable, // the lock file cannot be made or locked (a read-only folder, ...)
+    };
+
     // Takes the lock on `<directory>/prefs.lock` (made when missing). Nothing when
     // another process holds it or the file cannot be made; `error` then says which,
-    // naming the holder's process id when it is known.
-    static std::optional<PrefsFolderLock> Acquire(const std::string& directory, std::string* error);
+    // naming the holder's process id when it is known, and `refusal` tells them apart.
+    static std::optional<PrefsFolderLock> Acquire(const std::string& directory, std::string* error,
+                                                  Refusal* refusal = nullptr);
 
     PrefsFolderLock(PrefsFolderLock&& other) noexcept;
     PrefsFolderLock& operator=(PrefsFolderLock&& other) noexcept;
