@@ -42,7 +42,8 @@ std::optional<WavLayout> ParseWav(const unsigned char* bytes, std::size_t size) 
             w.dataBytes = n - n % w.blockAlign;
             return w;
         }
-        if (chunk > avail) return std::nullopt;
+        // An odd chunk is followed by a pad byte; a last chunk without it ends the file.
+        if (chunk > avail || (chunk & 1) > avail - chunk) return std::nullopt;
         at = body + chunk + (chunk & 1);
     }
     return std::nullopt;

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -85,8 +86,19 @@ TEST(WavTest, RejectsWhatIsNoWav) {
     chunkPastEnd[16] = 0xff; // the LIST chunk claims far more than the file holds
     Bytes headerOnly = Wav(1, 44100, 8, 8, false);
     headerOnly.resize(11);
-    for (Bytes* b : {&noFormat, &zeroChannels, &notRiff, &chunkPastEnd, &headerOnly})
-        EXPECT_FALSE(gt::ParseWav(b->data(), b->size()));
+    // An odd chunk that ends the file without its pad byte: the walk must stop there, not
+    // step one byte past the end and read a chunk header from beyond the file (found by fuzzing).
+    Bytes oddLast;
+    Put(oddLast, "RIFF", 0);
+    oddLast.insert(oddLast.end(), {'W', 'A', 'V', 'E'});
+    Put(oddLast, "LIST", 5);
+    oddLast.insert(oddLast.end(), {'a', 'b', 'c', 'd', 'e'});
+    for (Bytes* b : {&noFormat, &zeroChannels, &notRiff, &chunkPastEnd, &headerOnly, &oddLast}) {
+        // An exact-size copy, so that a read past the end is caught by the sanitizer build.
+        const std::unique_ptr<unsigned char[]> exact(new unsigned char[b->size()]);
+        std::memcpy(exact.get(), b->data(), b->size());
+        EXPECT_FALSE(gt::ParseWav(exact.get(), b->size()));
+    }
     EXPECT_FALSE(gt::ParseWav(nullptr, 0));
 }
 
