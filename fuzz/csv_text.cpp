@@ -14,8 +14,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     for (const Util::TextRow& row : rows)
         for (const auto& [key, cell] : row) {
             FUZZ_CHECK(key.find('|') == std::string::npos);
+            // Backslashes go; quotes at the ends go before them, so "\"a" keeps its quote.
             FUZZ_CHECK(cell.find('\\') == std::string::npos);
-            FUZZ_CHECK(cell.empty() || (cell.front() != '"' && cell.back() != '"'));
         }
     if (size <= 512) FUZZ_CHECK(gt::test::Ordered(rows) == gt::test::ReferenceRead(text));
     return 0;

@@ -139,7 +139,8 @@ step "fuzz corpora under libFuzzer"
 if gemtide_have_libfuzzer; then
   if gemtide_build_fuzzers > "$OUT/fuzz-build.log" 2>&1; then
     for t in "${GEMTIDE_FUZZ_TARGETS[@]}"; do
-      "$GEMTIDE_BUILD_ROOT/fuzz/fuzz_$t" -runs=0 "$GEMTIDE_ROOT/fuzz/corpus/$t" > "$OUT/fuzz-$t.log" 2>&1 ||
+      "$GEMTIDE_BUILD_ROOT/fuzz/fuzz_$t" -runs=0 -dict="$GEMTIDE_ROOT/fuzz/dict/$t.dict" \
+        "$GEMTIDE_ROOT/fuzz/corpus/$t" > "$OUT/fuzz-$t.log" 2>&1 ||
         { tail -20 "$OUT/fuzz-$t.log"; fail "fuzz corpus $t"; }
       echo "$t: $(grep -Eo 'INITED.*' "$OUT/fuzz-$t.log" | head -1)"
     done
