@@ -68,6 +68,10 @@ std::uint64_t HashBytes(const void* data, std::size_t size, std::uint64_t seed) 
 bool ReadSvgSize(std::string_view svg, float* width, float* height) {
     const std::size_t open = svg.find("<svg");
     if (open == std::string_view::npos) return false;
+    // The root must open a tag of its own, not sit inside a comment, a declaration or a tag cut
+    // short: such a document has no picture, and the rasteriser (which leaks on it) refuses it.
+    const std::size_t before = open == 0 ? std::string_view::npos : svg.rfind('<', open - 1);
+    if (before != std::string_view::npos && svg.find('>', before) > open) return false;
     const std::size_t close = svg.find('>', open);
     if (close == std::string_view::npos) return false;
     const std::string_view root = svg.substr(open, close - open);

@@ -9,6 +9,10 @@
 
 #include <fmt/format.h>
 
+#include <algorithm>
+#include <mutex>
+#include <vector>
+
 namespace gt {
 namespace {
 
@@ -91,7 +95,14 @@ ArtRasteriser::Done ArtRasteriser::Make(const Job& job, const RasterCache* cache
     SDL_Surface* s = rw ? IMG_LoadSizedSVG_RW(rw, job.width, job.height) : nullptr;
     if (rw) SDL_RWclose(rw);
     if (!s) {
-        Log("Could not rasterise {}: {}", art->path, IMG_GetError());
+        // Said once per art, however many sizes of it are asked for.
+        static std::mutex reportedMutex;
+        static std::vector<int> reported;
+        const std::lock_guard lock(reportedMutex);
+        if (std::find(reported.begin(), reported.end(), job.art) == reported.end()) {
+            reported.push_back(job.art);
+            Log("Could not rasterise {}: {}; drawing the placeholder", art->path, IMG_GetError());
+        }
         return d;
     }
     if (s->w != job.width || s->h != job.height || s->format->BytesPerPixel != 4) {
@@ -167,7 +178,13 @@ void ArtRasteriser::Work() {
         _wake.wait(lock, [this] {
             return _stop || !_queues[0].empty() || !_queues[1].empty() || !_queues[2].empty();
         });
-        if (_stop) return;
+        if (_stop) {
+            // SDL keeps the error text of a failed rasterisation in thread-local storage that
+            // only its own threads free at their end; this one is not SDL's.
+            lock.unlock();
+            SDL_TLSCleanup();
+            return;
+        }
         int level = 0;
         while (_queues[level].empty())
             ++level;

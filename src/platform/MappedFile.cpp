@@ -6,30 +6,41 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <fstream>
-#include <iterator>
+#include <cerrno>
 #include <utility>
 
 namespace gt {
 
 MappedFile::MappedFile(const std::string& path) {
-    const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd >= 0) {
-        struct stat st {};
-        if (fstat(fd, &st) == 0 && st.st_size > 0) {
-            void* p = mmap(nullptr, static_cast<std::size_t>(st.st_size), PROT_READ, MAP_PRIVATE, fd, 0);
-            if (p != MAP_FAILED) {
-                _data = static_cast<const unsigned char*>(p);
-                _size = static_cast<std::size_t>(st.st_size);
-                _mapped = true;
-            }
-        }
+    // Only a regular file is read: opening a FIFO must not wait for a writer, and a
+    // folder or a device in a file's place is no file (reading one used to throw).
+    const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+    if (fd < 0) return;
+    struct stat st {};
+    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_size <= 0) {
         close(fd);
-        if (_mapped) return;
+        return;
     }
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return;
-    _buffer.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    const auto size = static_cast<std::size_t>(st.st_size);
+    void* p = mmap(nullptr, size, PROT_READ, MAP_PRIVATE, fd, 0);
+    if (p != MAP_FAILED) {
+        _data = static_cast<const unsigned char*>(p);
+        _size = size;
+        _mapped = true;
+        close(fd);
+        return;
+    }
+    // A file system that cannot map it: a plain read.
+    _buffer.resize(size);
+    std::size_t got = 0;
+    while (got < size) {
+        const ssize_t n = read(fd, _buffer.data() + got, size - got);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) break;
+        got += static_cast<std::size_t>(n);
+    }
+    close(fd);
+    _buffer.resize(got);
     if (_buffer.empty()) return;
     _data = _buffer.data();
     _size = _buffer.size();

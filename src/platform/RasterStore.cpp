@@ -2,6 +2,8 @@
 // textures, the nearest-size stand-in and the budget.
 #include "platform/RasterStore.hpp"
 
+#include "platform/Placeholder.hpp"
+
 #include <SDL.h>
 
 #include <algorithm>
@@ -34,6 +36,7 @@ RasterStore::RasterStore(SDL_Renderer* renderer, Mode mode, std::shared_ptr<cons
 }
 
 RasterStore::~RasterStore() {
+    if (_placeholder) SDL_DestroyTexture(_placeholder);
     for (auto& [key, e] : _entries)
         Destroy(e);
     _finished.clear();
@@ -148,7 +151,10 @@ RasterStore::Pick RasterStore::Find(int art, int width, int height, int tintKind
         Entry& e = it->second;
         e.lastFrame = _frame;
         if (e.state == State::Ready) return {e.texture, true, e.opaque, e.pixels};
-        return Nearest(art, width, height);
+        const Pick other = Nearest(art, width, height);
+        // Art that cannot be drawn at any size shows where it is missing.
+        if (e.state == State::Failed && !other.texture) return Placeholder();
+        return other;
     }
     const std::uint32_t frames = _seen.See(key, _frame);
     const Pick stand = Nearest(art, width, height);
@@ -157,6 +163,22 @@ RasterStore::Pick RasterStore::Find(int art, int width, int height, int tintKind
     else if (frames >= kFramesBeforeRaster)
         Queue(key, ArtRasteriser::Priority::Normal);
     return stand;
+}
+
+RasterStore::Pick RasterStore::Placeholder() {
+    if (!_placeholder) {
+        const Image& image = PlaceholderImage();
+        SDL_Surface* s =
+            SDL_CreateRGBSurfaceWithFormatFrom(const_cast<std::uint8_t*>(image.rgba.data()), image.width,
+                                               image.height, 32, image.width * 4, SDL_PIXELFORMAT_RGBA32);
+        if (s) {
+            _placeholder = SDL_CreateTextureFromSurface(_renderer, s);
+            SDL_FreeSurface(s);
+        }
+        // Drawn large, the squares stay sharp.
+        if (_placeholder) SDL_SetTextureScaleMode(_placeholder, SDL_ScaleModeNearest);
+    }
+    return {_placeholder, false, true, nullptr};
 }
 
 void RasterStore::Wait() {

@@ -36,7 +36,8 @@ public:
     RasterStore& operator=(const RasterStore&) = delete;
 
     struct Pick {
-        SDL_Texture* texture = nullptr; // null: nothing of this art to draw yet
+        SDL_Texture* texture = nullptr; // null: nothing of this art to draw yet; the
+                                        // placeholder for art that cannot be rasterised
         bool exact = false;             // the texture is exactly the size asked for
         bool opaque = false;            // every pixel of it is opaque
         SDL_Surface* pixels = nullptr;  // the texture's pixels, when kept
@@ -95,6 +96,8 @@ private:
     void Queue(const Key& key, ArtRasteriser::Priority priority);
     void Adopt(std::vector<ArtRasteriser::Done>& done);
     Pick Nearest(int art, int width, int height) const;
+    // The checkerboard for art that cannot be drawn at all (made on first use).
+    Pick Placeholder();
     void Evict();
     void Destroy(Entry& e);
     SDL_Texture* MakeTexture(SDL_Surface* surface, SDL_Surface** pixels);
@@ -107,6 +110,7 @@ private:
     std::vector<std::vector<Key>> _readyByArt; // ready sizes of each art, for the nearest one
     std::vector<Key> _prefetch;
     std::vector<ArtRasteriser::Done> _finished;
+    SDL_Texture* _placeholder = nullptr;
     std::uint64_t _frame = 0;
     std::uint64_t _budget = 24ull << 20;
     bool _urgentThisFrame = false;

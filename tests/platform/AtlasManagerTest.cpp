@@ -65,17 +65,20 @@ TEST(AtlasManager, KnowsEveryNameWithoutARenderer) {
     EXPECT_EQ(atlas.GetSprite(eAtlasType::Item, "item_00")->pixelWidth, 0);
 }
 
-TEST(AtlasManager, MissingNamesAreNullAndReportedOncePerAtlas) {
+TEST(AtlasManager, MissingNamesGetThePlaceholderAndAreReportedOncePerAtlas) {
     LogCapture log;
     AtlasManager atlas;
-    EXPECT_EQ(atlas.GetSprite(eAtlasType::Item, "item_99"), nullptr);
-    EXPECT_EQ(atlas.GetSprite(eAtlasType::Item, "item_99"), nullptr);
-    EXPECT_EQ(atlas.GetSprite(eAtlasType::Item, "background_01"), nullptr); // a UI name asked of Item
-    EXPECT_EQ(atlas.GetSprite(eAtlasType::UI, "item_99"), nullptr);
+    const Sprite* placeholder = &atlas.Placeholder();
+    EXPECT_EQ(atlas.GetSprite(eAtlasType::Item, "item_99"), placeholder);
+    EXPECT_EQ(atlas.GetSprite(eAtlasType::Item, "item_99"), placeholder);
+    EXPECT_EQ(atlas.GetSprite(eAtlasType::Item, "background_01"), placeholder); // a UI name asked of Item
+    EXPECT_EQ(atlas.GetSprite(eAtlasType::UI, "item_99"), placeholder);
+    EXPECT_NE(atlas.GetSprite(eAtlasType::Item, "item_00"), placeholder);
     ASSERT_EQ(log.lines.size(), 3u);
-    EXPECT_EQ(log.lines[0], "AtlasManager: no sprite \"item_99\" in the Item atlas");
-    EXPECT_EQ(log.lines[1], "AtlasManager: no sprite \"background_01\" in the Item atlas");
-    EXPECT_EQ(log.lines[2], "AtlasManager: no sprite \"item_99\" in the UI atlas");
+    EXPECT_EQ(log.lines[0], "AtlasManager: no sprite \"item_99\" in the Item atlas; drawing the placeholder");
+    EXPECT_EQ(log.lines[1],
+              "AtlasManager: no sprite \"background_01\" in the Item atlas; drawing the placeholder");
+    EXPECT_EQ(log.lines[2], "AtlasManager: no sprite \"item_99\" in the UI atlas; drawing the placeholder");
 }
 
 TEST(AtlasManager, LaterDuplicateLeavesTheFirstAsInst) {

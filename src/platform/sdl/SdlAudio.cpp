@@ -101,10 +101,17 @@ AudioClipId SdlAudio::LoadClip(const std::string& path) {
     if (!_open) return kSilentClip;
     LoadedClip clip;
     clip.file = MappedFile(path);
-    clip.chunk = clip.file.Ok() ? ChunkFromFile(clip.file) : nullptr;
+    if (!clip.file.Ok()) {
+        // Missing, empty, or a folder or FIFO in a clip's place: never opened a second time.
+        Log("Audio clip missing or unreadable: {} (no such file, empty, or not a file)", path);
+        return kSilentClip;
+    }
+    clip.chunk = ChunkFromFile(clip.file);
     if (!clip.chunk) {
+        // Not in the mixer's own format: the mixer converts a copy of the bytes already read.
+        SDL_RWops* rw = SDL_RWFromConstMem(clip.file.Data(), static_cast<int>(clip.file.Size()));
+        clip.chunk = rw ? Mix_LoadWAV_RW(rw, 1) : nullptr;
         clip.file = MappedFile();
-        clip.chunk = Mix_LoadWAV(path.c_str());
     }
     if (!clip.chunk) {
         Log("Audio clip missing or unreadable: {} ({})", path, Mix_GetError());

@@ -6,6 +6,7 @@
 #include "platform/Assets.hpp"
 #include "platform/Graphics.hpp"
 #include "platform/Log.hpp"
+#include "platform/Placeholder.hpp"
 
 #include <algorithm>
 #include <cmath>
@@ -43,6 +44,11 @@ void SpriteAtlas::AddFolder(const std::string& folder, float unitsPerCell) {
         if (ec) break;
         const auto& p = it->path();
         if (p.extension() != ".svg") continue;
+        // A FIFO would hold the start for ever, a folder cannot be art.
+        if (!it->is_regular_file(ec)) {
+            gt::Log("Atlas {}: {} is not a file, skipped", _name, p.string());
+            continue;
+        }
         Entry e;
         e.path = p.string();
         e.unitsPerCell = unitsPerCell;
@@ -77,6 +83,7 @@ void SpriteAtlas::Rasterise(float pixelsPerCell) {
 
 AtlasManager::AtlasManager() {
     if (!Inst) Inst = this;
+    _placeholder.name = "missing";
     // Item art is drawn on a 128-unit square per board cell; interface art in
     // reference pixels of the 720 x 1280 canvas.
     Item.AddFolder(gt::AssetPath("art/Item"), 128.0f);
@@ -85,7 +92,18 @@ AtlasManager::AtlasManager() {
 }
 
 AtlasManager::~AtlasManager() {
+    if (_placeholder.texture >= 0) gt::FreeTexture(_placeholder.texture);
     if (Inst == this) Inst = nullptr;
+}
+
+const gt::Sprite& AtlasManager::Placeholder() const {
+    if (_placeholder.texture < 0 && gt::HasRenderer()) {
+        const gt::Image& image = gt::PlaceholderImage();
+        _placeholder.texture = gt::LoadImageTexture(image);
+        _placeholder.pixelWidth = image.width;
+        _placeholder.pixelHeight = image.height;
+    }
+    return _placeholder;
 }
 
 const gt::Sprite* AtlasManager::GetSprite(eAtlasType type, std::string_view name) const {
@@ -95,13 +113,15 @@ const gt::Sprite* AtlasManager::GetSprite(eAtlasType type, std::string_view name
     auto& reported = _reported[type == eAtlasType::UI ? 1 : 0];
     if (reported.find(name) == reported.end()) {
         reported.emplace(name);
-        gt::Log("AtlasManager: no sprite \"{}\" in the {} atlas", name, atlas.Name());
+        gt::Log("AtlasManager: no sprite \"{}\" in the {} atlas; drawing the placeholder", name,
+                atlas.Name());
     }
-    return nullptr;
+    return &Placeholder();
 }
 
 void AtlasManager::Rasterise(float cellPixels, float uiPixelsPerUnit) {
     if (!gt::HasRenderer()) return;
+    Placeholder();
     Item.Rasterise(cellPixels);
     UI.Rasterise(uiPixelsPerUnit);
     _cellPixels = cellPixels;

@@ -64,9 +64,12 @@ public:
 
     static inline gt::WorldSlot<AtlasManager> Inst;
 
-    // The sprite `name` from the UI atlas for UI, otherwise from the Item atlas;
-    // null when there is none, with one log line per missing name.
+    // The sprite `name` from the UI atlas for UI, otherwise from the Item atlas.
+    // A name with no art (its file missing or unreadable) gets the placeholder, a
+    // checkerboard that shows where art is missing, with one log line per name.
     const gt::Sprite* GetSprite(eAtlasType type, std::string_view name) const;
+    // The sprite drawn for missing art (its texture is made once a renderer runs).
+    const gt::Sprite& Placeholder() const;
 
     // Expects the current drawing scale: item art at `cellPixels` pixels per board
     // cell, interface art at `uiPixelsPerUnit` pixels per reference unit. Does
@@ -80,5 +83,6 @@ public:
 
 private:
     mutable std::set<std::string, std::less<>> _reported[2]; // per atlas, names already reported
+    mutable gt::Sprite _placeholder;
     float _cellPixels = 0, _uiScale = 0;
 };
