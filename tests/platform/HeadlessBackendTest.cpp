@@ -13,6 +13,7 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <optional>
@@ -198,9 +199,15 @@ TEST(InputScript, AScriptInAnyOrderReadsInFrameOrderQuickly) {
     const int frames = 100000;
     for (int f = frames - 1; f >= 0; --f)
         text += std::to_string(f) + " press 1 2\n" + std::to_string(f) + " release 3 4\n";
-    const auto start = std::chrono::steady_clock::now();
+    // Processor time of this thread, so a busy machine does not make the figure.
+    const auto cpu = [] {
+        timespec t{};
+        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+        return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
+    };
+    const double start = cpu();
     const auto script = InputScript::Parse(text);
-    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    const double seconds = cpu() - start;
     ASSERT_TRUE(script);
     EXPECT_LT(seconds, 1.0);
     std::printf("%d lines in descending frame order read in %.1f ms\n", 2 * frames, seconds * 1000);

@@ -12,6 +12,7 @@
 #include <clocale>
 #include <cmath>
 #include <cstdlib>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -154,8 +155,14 @@ TEST(CsvDialect, SinglePassReaderGivesTheRegularExpressionsResults) {
 }
 
 // Lines that made the regular expressions run out of stack or take seconds.
+// The processor time this thread has used: what the reader costs, whatever else the machine runs.
+double ThreadSeconds() {
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
+}
+
 TEST(CsvHostileInput, LongCellsQuotesAndCommasReadInTimeProportionalToTheirLength) {
-    using Clock = std::chrono::steady_clock;
     struct Case {
         const char* what;
         std::string text;
@@ -172,10 +179,10 @@ TEST(CsvHostileInput, LongCellsQuotesAndCommasReadInTimeProportionalToTheirLengt
         {"a 1 MB table", table, static_cast<std::size_t>(std::count(table.begin(), table.end(), '\n')) - 1},
     };
     for (const Case& c : cases) {
-        const auto start = Clock::now();
+        const double start = ThreadSeconds();
         const auto typed = Util::CSVRead(c.text);
         const auto text = Util::ReadFile(c.text);
-        const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
+        const double seconds = ThreadSeconds() - start;
         EXPECT_EQ(typed.size(), c.rows) << c.what;
         EXPECT_EQ(text.size(), c.rows) << c.what;
         // Well under a second even in the sanitizer build; the optimised build takes milliseconds.
