@@ -8,12 +8,14 @@
 #include "board/BlockMotionController.hpp"
 #include "board/GameManager.hpp"
 #include "flow/BlitzSystem.hpp"
+#include "flow/Bridges.hpp"
 #include "flow/GameUI.hpp"
 #include "platform/Graphics.hpp"
 #include "platform/Input.hpp"
 #include "platform/Log.hpp"
 #include "platform/Prefs.hpp"
 #include "platform/Random.hpp"
+#include "platform/ui/Root.hpp"
 #include "player/Data.hpp"
 #include "player/UIManager.hpp"
 #include "popups/AdLayer.hpp"
@@ -90,14 +92,17 @@ Assembly::Assembly(Config config) : _config(std::move(config)) {
 
     // 8. The HUD, the user-interface owner, the popups over the HUD and the
     // advertisement over everything.
+    _interface = std::make_unique<gt::ui::Root>(_canvas.get());
+    _interface->onPress = [](gt::ui::Widget&) { bridge::PlayEffect(bridge::Sound::Button); };
     _gameUI = std::make_unique<GameUI>(_canvas.get());
     _ui = std::make_unique<UIManager>(_gameUI.get());
+    _ui->SetInterface(_interface.get());
     _popups = std::make_unique<PopupContainer>(
-        _canvas.get(), PopupServices{_data.get(), _leaderboards.get(), _ads.get(), post});
+        *_interface, PopupServices{_data.get(), _leaderboards.get(), _ads.get(), post});
     _ui->SetPopupContainer(_popups.get());
     _leaderboards->onLoginChanged = [this](bool success) { _ui->SetActiveRankingBtn(success); };
     _ui->SetActiveRankingBtn(_leaderboards->LoginSuccess);
-    _adLayer = std::make_unique<AdLayer>(_canvas.get(), _services->Panel());
+    _adLayer = std::make_unique<AdLayer>(*_interface, _services->Panel());
     _ui->SetAdPanel(&_services->Panel());
     // Unmuting music picks the track of what is on screen: a game of its mode, or the lobby.
     if (_sound)
@@ -134,8 +139,11 @@ Assembly::~Assembly() {
     _adLayer.reset();
     _ui->SetPopupContainer(nullptr);
     _popups.reset();
+    _ui->SetInterface(nullptr);
+    _ui->SetInterface(nullptr);
     _ui.reset();
     _gameUI.reset();
+    _interface.reset();
     _ads.reset();
     _leaderboards.reset();
     _services.reset();

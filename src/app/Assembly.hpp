@@ -12,6 +12,9 @@
 #include <memory>
 #include <string>
 
+namespace gt::ui {
+class Root;
+}
 namespace gt {
 class Audio;
 class IHaptics;
@@ -74,6 +77,7 @@ public:
     void OnResize();
 
     FrameChecker& Frames() const { return *_frameChecker; }
+    gt::ui::Root& Interface() const { return *_interface; }
     PopupContainer& Popups() const { return *_popups; }
     LocalServices& Services() const { return *_services; }
     AdLayer& Ads() const { return *_adLayer; }
@@ -97,6 +101,7 @@ private:
     std::unique_ptr<LocalServices> _services;
     std::unique_ptr<LeaderboardManager> _leaderboards;
     std::unique_ptr<AdsManager> _ads;
+    std::unique_ptr<gt::ui::Root> _interface;
     std::unique_ptr<GameUI> _gameUI;
     std::unique_ptr<UIManager> _ui;
     std::unique_ptr<PopupContainer> _popups;

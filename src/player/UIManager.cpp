@@ -6,6 +6,7 @@
 #include "flow/Bridges.hpp"
 #include "flow/GameUI.hpp"
 #include "platform/Input.hpp"
+#include "platform/ui/Root.hpp"
 #include "popups/APopup.hpp"
 #include "popups/PopupContainer.hpp"
 #include "services/ads/AdPanel.hpp"
@@ -59,6 +60,10 @@ bool UIManager::IsAdShowing() const {
     return _adPanel && _adPanel->IsOpen();
 }
 
+bool UIManager::BlocksBoard() const {
+    return IsPopupOpen() || IsAdShowing() || (_interface && _interface->PressConsumed());
+}
+
 bool UIManager::BackKeyTaken() const {
     return _backTakenStep == InterfaceStep();
 }
@@ -84,12 +89,12 @@ void UIManager::SetActiveRankingBtn(bool isActive) {
 }
 
 void UIManager::OnPopupsChanged() {
-    // Each open popup draws above those opened before it: their displays are
-    // moved, in stack order, to the end of their parents' children.
+    // Each open popup draws above those opened before it (and takes the presses
+    // first): their displays are moved, in stack order, to the end of their parents' children.
     for (APopup* popup : OpenPopupStk) {
         gt::Node* display = popup->Display();
         gt::Node* parent = display ? display->Parent() : nullptr;
-        if (!parent || parent->Children().back().get() == display) continue;
-        parent->AddChild(parent->Detach(display));
+        if (!parent) continue;
+        display->SetSiblingIndex(static_cast<int>(parent->Children().size()) - 1);
     }
 }

@@ -16,6 +16,10 @@
 #include <functional>
 #include <vector>
 
+namespace gt::ui {
+class Root;
+}
+
 class AdPanel;
 class APopup;
 class GameUI;
@@ -44,6 +48,9 @@ public:
     void SetPopupContainer(PopupContainer* popups);
     // The full-screen advertisement shown over everything while an ad plays.
     void SetAdPanel(AdPanel* panel) { _adPanel = panel; }
+    // The interface the popups and the HUD are laid out in.
+    void SetInterface(gt::ui::Root* ui) { _interface = ui; }
+    gt::ui::Root* Interface() const { return _interface; }
 
     // The mode the next game starts in.
     eGameMode _mode = eGameMode::Blitz;
@@ -58,8 +65,9 @@ public:
     // ---- what covers the board ----
     bool IsPopupOpen() const { return !OpenPopupStk.empty(); }
     bool IsAdShowing() const;
-    // The board takes no press while a popup is open or an advertisement covers it.
-    bool BlocksBoard() const { return IsPopupOpen() || IsAdShowing(); }
+    // The board takes no press while a popup is open or an advertisement covers
+    // it, nor one that went to a widget of the interface (a HUD button).
+    bool BlocksBoard() const;
 
     // ---- the back key (Escape on desktop) ----
     // Every frame, on the interface clock (it works over a paused game): a back key
@@ -81,5 +89,6 @@ private:
     GameUI* _gameUI = nullptr;
     PopupContainer* _popupContainer = nullptr;
     AdPanel* _adPanel = nullptr;
+    gt::ui::Root* _interface = nullptr;
     std::uint64_t _backTakenStep = ~0ull;
 };

@@ -7,10 +7,18 @@
 // (the latest on top). Closing a popup takes that popup off the stack wherever it
 // is, so a popup closed from under another one never takes the other's entry with it.
 //
+// A popup made of interface widgets pops in when it opens (its panel rises into
+// place over the shade, on the interface clock, so also over a paused game) and
+// is gone at once when it closes.
+//
 // Lifetime: the display object belongs to the scene and must outlive the popup.
 // A popup destroyed while open leaves the stack.
 #pragma once
 #include "platform/Scene.hpp"
+
+namespace gt::ui {
+class Widget;
+}
 
 // The scene a popup is part of: only the main scene's popups use the stack (the
 // title scene's message shows and hides on its own).
@@ -41,8 +49,16 @@ public:
 protected:
     // `display` is the popup's scene object (null: nothing to show or hide).
     explicit APopup(gt::Node* display, ePopupScene scene = ePopupScene::Main);
+    // The display, once the popup has laid it out; `panel` is the part that pops in.
+    void SetDisplay(gt::Node* display, gt::ui::Widget* panel);
 
 private:
+    void PopIn();
+    void StopPopIn();
+
     gt::Node* _display;
+    gt::ui::Widget* _panel = nullptr;
+    gt::Vector2 _panelHome{};
+    static constexpr float PopInRise = 70; // reference units the panel rises while it pops in
     ePopupScene _scene;
 };

@@ -5,9 +5,9 @@
 
 class AskUseBoosterPopup : public MessagePopup {
 public:
-    explicit AskUseBoosterPopup(gt::Node* display) : MessagePopup(display) {}
+    explicit AskUseBoosterPopup(gt::ui::Widget& layer);
 
     void Enter(std::string_view title, std::string_view info, OkEvent _ok, CancelEvent _cancel);
 
-    popup::Image _boosterIconImg;
+    gt::ui::Picture* _boosterIconImg = nullptr;
 };

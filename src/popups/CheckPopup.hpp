@@ -5,8 +5,8 @@
 
 class CheckPopup : public MessagePopup {
 public:
-    explicit CheckPopup(gt::Node* display, ePopupScene scene = ePopupScene::Main)
-        : MessagePopup(display, scene) {}
+    explicit CheckPopup(gt::ui::Widget& layer, ePopupScene scene = ePopupScene::Main)
+        : MessagePopup(layer, "CheckPopup", scene, 0) {}
 
     void Enter(std::string_view title, std::string_view info, OkEvent _ok, CancelEvent _cancel);
 };

@@ -5,7 +5,7 @@
 // otherwise only closes the popup.
 #pragma once
 #include "popups/APopup.hpp"
-#include "popups/PopupParts.hpp"
+#include "popups/PopupLook.hpp"
 
 #include <functional>
 #include <string_view>
@@ -19,16 +19,24 @@ public:
     void Init();
     void OnBackKey() override;
 
-    popup::Text _titleTxt, _infoTxt;
-    popup::Button _okBtn, _cancelBtn;
+    gt::ui::Text* _titleTxt = nullptr;
+    gt::ui::Text* _infoTxt = nullptr;
+    gt::ui::Button* _okBtn = nullptr;
+    gt::ui::Button* _cancelBtn = nullptr;
 
 protected:
-    using APopup::APopup;
+    // Lays the popup out under `layer`; `iconSpace` leaves room above the message
+    // for a picture (the booster's icon).
+    MessagePopup(gt::ui::Widget& layer, std::string name, ePopupScene scene, float iconSpace);
     // Shows the buttons whose callbacks are given and the two texts. A callback
     // not given is cleared, so an earlier opening's answer can never run.
     void Fill(std::string_view title, std::string_view info, OkEvent _ok, CancelEvent _cancel);
 
+    popup::Frame _frame;
+
 private:
+    void PlaceButtons();
+
     OkEvent _okEvent;
     CancelEvent _cancelEvent;
 };

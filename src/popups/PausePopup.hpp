@@ -3,7 +3,7 @@
 // shows the choice and reports it.
 #pragma once
 #include "popups/APopup.hpp"
-#include "popups/PopupParts.hpp"
+#include "popups/PopupLook.hpp"
 
 #include <functional>
 
@@ -12,16 +12,18 @@ public:
     using ResumeEvent = std::function<void()>;
     using LeaveEvent = std::function<void()>;
 
-    explicit PausePopup(gt::Node* display) : APopup(display) {}
+    explicit PausePopup(gt::ui::Widget& layer);
 
     void Init();
     void Enter(ResumeEvent _resume, LeaveEvent _leave);
-    void OnBackKey() override { _resumeBtn.Click(); }
+    void OnBackKey() override { _resumeBtn->Click(); }
 
-    popup::Text _titleTxt;
-    popup::Button _resumeBtn, _leaveBtn;
+    gt::ui::Text* _titleTxt = nullptr;
+    gt::ui::Button* _resumeBtn = nullptr;
+    gt::ui::Button* _leaveBtn = nullptr;
 
 private:
+    popup::Frame _frame;
     ResumeEvent _resumeEvent;
     LeaveEvent _leaveEvent;
 };

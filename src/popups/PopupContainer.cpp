@@ -5,23 +5,21 @@
 #include "board/GameManager.hpp"
 #include "platform/Scene.hpp"
 #include "platform/World.hpp"
+#include "platform/ui/Root.hpp"
 #include "player/UIManager.hpp"
 #include "popups/PopupCallbacks.hpp"
 #include "services/ads/AdsManager.hpp"
 
-PopupContainer::PopupContainer(gt::Node* canvas, PopupServices services)
+PopupContainer::PopupContainer(gt::ui::Root& ui, PopupServices services)
     : _services(std::move(services)), _rankHistory(_services.data) {
-    _root = canvas->CreateChild("Popups");
-    gt::Node* ranking = _root->CreateChild("RankingPopup");
-    _rankingPopup =
-        std::make_unique<::RankingPopup>(ranking, ranking->CreateChild("Rows"), _services, _rankHistory);
-    _resultPopup = std::make_unique<::ResultPopup>(_root->CreateChild("ResultPopup"), _services,
-                                                   *_rankingPopup, _rankHistory);
-    _rewardPopup = std::make_unique<::RewardPopup>(_root->CreateChild("RewardPopup"));
-    _getRewardPopup = std::make_unique<::GetRewardPopup>(_root->CreateChild("GetRewardPopup"));
-    _checkPopup = std::make_unique<::CheckPopup>(_root->CreateChild("CheckPopup"));
-    _askUseBoosterPopup = std::make_unique<::AskUseBoosterPopup>(_root->CreateChild("AskUseBoosterPopup"));
-    _pausePopup = std::make_unique<::PausePopup>(_root->CreateChild("PausePopup"));
+    _layer = ui.AddLayer("Popups", LayerOrder);
+    _rankingPopup = std::make_unique<::RankingPopup>(*_layer, _services, _rankHistory);
+    _resultPopup = std::make_unique<::ResultPopup>(*_layer, _services, *_rankingPopup, _rankHistory);
+    _rewardPopup = std::make_unique<::RewardPopup>(*_layer);
+    _getRewardPopup = std::make_unique<::GetRewardPopup>(*_layer);
+    _checkPopup = std::make_unique<::CheckPopup>(*_layer);
+    _askUseBoosterPopup = std::make_unique<::AskUseBoosterPopup>(*_layer);
+    _pausePopup = std::make_unique<::PausePopup>(*_layer);
 }
 
 PopupContainer::~PopupContainer() = default;

@@ -3,8 +3,8 @@
 // retrying a game, and getting a bomb booster for an Endless game.
 // Reached as UIManager::Inst->Popup(); the UI manager calls Init once.
 //
-// Lifetime: builds its objects under `canvas` (which owns them) and owns the
-// popup components; the services must outlive it. Destroy it before the canvas.
+// Lifetime: builds its widgets in a layer of the interface (which owns them) and
+// owns the popup components; the interface and the services must outlive it.
 #pragma once
 #include "popups/AskUseBoosterPopup.hpp"
 #include "popups/CheckPopup.hpp"
@@ -20,16 +20,20 @@
 #include <functional>
 #include <memory>
 
-namespace gt {
-class Node;
-}
+namespace gt::ui {
+class Root;
+class Widget;
+} // namespace gt::ui
 
 class PopupContainer {
 public:
     // Tells the caller whether the booster was granted.
     using BoosterEvent = std::function<void(bool isGet)>;
 
-    PopupContainer(gt::Node* canvas, PopupServices services);
+    // The popups' layer, above the HUD's and below the advertisement's.
+    static constexpr int LayerOrder = 100;
+
+    PopupContainer(gt::ui::Root& ui, PopupServices services);
     ~PopupContainer();
     PopupContainer(const PopupContainer&) = delete;
     PopupContainer& operator=(const PopupContainer&) = delete;
@@ -61,7 +65,7 @@ public:
     // The result popup's ranking button follows the player's sign-in.
     void SetActiveRankingBtn(bool isActive);
 
-    gt::Node* Root() const { return _root; }
+    gt::ui::Widget& Layer() const { return *_layer; }
     const PopupServices& Services() const { return _services; }
 
 private:
@@ -70,7 +74,7 @@ private:
     void AnswerBooster(bool isGet);
 
     PopupServices _services;
-    gt::Node* _root = nullptr;
+    gt::ui::Widget* _layer = nullptr;
     RankHistory _rankHistory;
     std::unique_ptr<::RankingPopup> _rankingPopup;
     std::unique_ptr<::ResultPopup> _resultPopup;

@@ -2,7 +2,6 @@
 // popup opened again allocates nothing: "1,234,567" for scores and prices, "12."
 // for a rank, and a plain count.
 #pragma once
-#include "popups/PopupParts.hpp"
 
 #include <fmt/format.h>
 

@@ -1,31 +1,32 @@
 // One row of the ranking list: a player's rank, name and score; the player's own
-// row has its own colour.
+// row has its own plate and colour.
 //
-// Lifetime: the row's scene object belongs to the list it was made under.
+// Lifetime: the row's widgets belong to the list it was made in.
 #pragma once
 #include "platform/Math.hpp"
-#include "popups/PopupParts.hpp"
+#include "platform/ui/Picture.hpp"
+#include "platform/ui/Text.hpp"
+#include "platform/ui/Theme.hpp"
 #include "services/leaderboard/LeaderboardTypes.hpp"
-
-namespace gt {
-class Node;
-}
 
 class RankInfo {
 public:
-    explicit RankInfo(gt::Node* display);
+    // Makes the row, hidden, at the end of `list`.
+    explicit RankInfo(gt::ui::Widget& list);
 
     void Enter(const UserRankInfo& userRankInfo, bool isMine);
     void Exit();
     bool IsActive() const;
     bool IsMine() const { return _isMine; }
-    gt::Node* Display() const { return _display; }
+    gt::ui::Picture& Display() const { return *_display; }
 
-    popup::Text _nameTxt, _rankTxt, _scoreTxt;
-    gt::Color _myColor{1.0f, 0.4823f, 0.749f, 1.0f};
-    gt::Color _defaultColor{0.2549f, 0.4901f, 0.7647f, 1.0f};
+    gt::ui::Text* _nameTxt = nullptr;
+    gt::ui::Text* _rankTxt = nullptr;
+    gt::ui::Text* _scoreTxt = nullptr;
+    gt::Color _myColor = gt::ui::theme::rules::RankMine;
+    gt::Color _defaultColor = gt::ui::theme::rules::RankOther;
 
 private:
-    gt::Node* _display;
+    gt::ui::Picture* _display;
     bool _isMine = false;
 };

@@ -7,11 +7,12 @@
 // after the popup closed, or after a newer load began, changes nothing; a load
 // that fails unlocks the tabs and says so.
 //
-// Lifetime: the row parent belongs to the popup's display; the services and the
-// rank history must outlive the popup.
+// Lifetime: the services and the rank history must outlive the popup.
 #pragma once
+#include "platform/ui/ScrollView.hpp"
+#include "platform/ui/Toggle.hpp"
 #include "popups/APopup.hpp"
-#include "popups/PopupParts.hpp"
+#include "popups/PopupLook.hpp"
 #include "popups/PopupServices.hpp"
 #include "popups/RankInfo.hpp"
 #include "services/MainThread.hpp"
@@ -25,8 +26,7 @@ class RankHistory;
 
 class RankingPopup : public APopup {
 public:
-    // `rankSvTr` is the scroll list's content, where rows are made.
-    RankingPopup(gt::Node* display, gt::Node* rankSvTr, const PopupServices& services, RankHistory& history);
+    RankingPopup(gt::ui::Widget& layer, const PopupServices& services, RankHistory& history);
 
     bool isRankLoding = false;
 
@@ -39,14 +39,18 @@ public:
     // The rows shown, in list order.
     int ShownRows() const;
 
-    popup::Toggle _leaderboardBlitzTg, _leaderboardEndlessTg;
-    popup::Image _rankVariationImg;
-    popup::Text _rankVariationTxt;
-    popup::Text _myRankTxt, _myNameTxt, _myScoreTxt;
+    gt::ui::Toggle* _leaderboardBlitzTg = nullptr;
+    gt::ui::Toggle* _leaderboardEndlessTg = nullptr;
+    gt::ui::Picture* _rankVariationImg = nullptr;
+    gt::ui::Text* _rankVariationTxt = nullptr;
+    gt::ui::Text* _myRankTxt = nullptr;
+    gt::ui::Text* _myNameTxt = nullptr;
+    gt::ui::Text* _myScoreTxt = nullptr;
     // What the list says while it has no rows: loading, or that the board could not be had.
-    popup::Text _statusTxt;
-    popup::Button _closeBtn;
-    popup::Button testBtn;
+    gt::ui::Text* _statusTxt = nullptr;
+    gt::ui::Button* _closeBtn = nullptr;
+    // The developer's way to the game services' own screen; hidden from players.
+    gt::ui::Button* testBtn = nullptr;
 
     static constexpr std::string_view LoadingText = "Loading...";
     static constexpr std::string_view UnavailableText = "The ranking could not be loaded.";
@@ -55,13 +59,17 @@ private:
     void SetRankInfo();
     RankInfo& GetRankInfo();
     void HideRows();
+    void ShowRows();
     void SetTabsInteractable(bool on);
     void OnLoaded(std::uint32_t load, const UserRankInfo& myInfo, const std::vector<UserRankInfo>& userInfos);
     void OnLoadFailed(std::uint32_t load);
     void ShowRankChange(eLeaderBoard board, std::int32_t rank);
     void ShowTestBoard();
 
-    gt::Node* _rankSvTr;
+    popup::Frame _frame;
+    gt::ui::ScrollView* _list = nullptr;
+    gt::ui::Widget* _rankSvTr = nullptr; // the list's content, where rows are made
+    gt::ui::ToggleGroup _tabs;
     const PopupServices& _services;
     RankHistory& _history;
     std::vector<std::unique_ptr<RankInfo>> _rankObjList;

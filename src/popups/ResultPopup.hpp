@@ -7,9 +7,8 @@
 //
 // Lifetime: the services, the ranking popup and the rank history must outlive it.
 #pragma once
-#include "platform/Tween.hpp"
 #include "popups/APopup.hpp"
-#include "popups/PopupParts.hpp"
+#include "popups/PopupLook.hpp"
 #include "popups/PopupServices.hpp"
 #include "services/MainThread.hpp"
 #include "services/leaderboard/LeaderboardTypes.hpp"
@@ -22,9 +21,8 @@ class RankingPopup;
 
 class ResultPopup : public APopup {
 public:
-    ResultPopup(gt::Node* display, const PopupServices& services, RankingPopup& ranking,
+    ResultPopup(gt::ui::Widget& layer, const PopupServices& services, RankingPopup& ranking,
                 RankHistory& history);
-    ~ResultPopup() override;
 
     // Wires retry, back to the lobby and the ranking; called again, it only
     // replaces the two callbacks.
@@ -35,16 +33,18 @@ public:
     void Exit() override;
     // The back key leaves for the lobby, as the close button does: closing the
     // result alone would leave the player on a finished board.
-    void OnBackKey() override { _closeBtn.Click(); }
+    void OnBackKey() override { _closeBtn->Click(); }
 
-    popup::Button& RankingPopupBtn() { return _rankingPopupBtn; }
+    gt::ui::Button& RankingPopupBtn() { return *_rankingPopupBtn; }
     // The board of the game the popup was opened for.
     eLeaderBoard Board() const { return _board; }
 
-    popup::Image _newRecordImg;
-    popup::Part _newRecordFx;
-    popup::Text _myScoreTxt;
-    popup::Button _closeBtn, _retryBtn, _rankingPopupBtn;
+    gt::ui::Picture* _newRecordImg = nullptr;
+    gt::ui::Widget* _newRecordFx = nullptr;
+    gt::ui::Text* _myScoreTxt = nullptr;
+    gt::ui::Button* _closeBtn = nullptr;
+    gt::ui::Button* _retryBtn = nullptr;
+    gt::ui::Button* _rankingPopupBtn = nullptr;
 
 private:
     void OnBoardLoaded(std::uint32_t opening, const UserRankInfo& myInfo);
@@ -54,7 +54,9 @@ private:
     RankHistory& _history;
     std::function<void()> _retryFunc, _exitFunc;
     bool _wired = false;
-    gt::TweenHandle _badgeAnim;
+    popup::Frame _frame;
+    gt::ui::Text* _modeTxt = nullptr;
+    gt::ui::Text* _bestTxt = nullptr; // the player's best on the board, once the board answered
     eLeaderBoard _board = eLeaderBoard::BlitzMode;
     std::int32_t _score = 0;    // the score of the game shown
     std::uint32_t _opening = 0; // counts openings, so a late answer finds out it is late

@@ -4,28 +4,32 @@
 // leave it open for the flow that asked, which closes it when the reward is had.
 #pragma once
 #include "popups/APopup.hpp"
-#include "popups/PopupParts.hpp"
+#include "popups/PopupLook.hpp"
 #include "popups/RewardTypes.hpp"
 
 class RewardPopup : public APopup {
 public:
-    explicit RewardPopup(gt::Node* display) : APopup(display) {}
+    explicit RewardPopup(gt::ui::Widget& layer);
 
     void Init();
     void Enter(eRewardType rewardType, int cnt, GetEvent get);
     // The back key declines the offer, so a flow waiting for the answer goes on.
-    void OnBackKey() override { _noBtn.ActiveSelf() ? _noBtn.Click() : _closeBtn.Click(); }
+    void OnBackKey() override { Decline(); }
 
     eRewardType Type() const { return _rewardType; }
 
-    popup::Image _rewardImg;
-    popup::Text _rewardCntTxt;
-    popup::Button _closeBtn, _adBtn, _noBtn, _buyBtn;
-    popup::Text _buyPriceTxt;
+    gt::ui::Picture* _rewardImg = nullptr;
+    gt::ui::Text* _rewardCntTxt = nullptr;
+    gt::ui::Button* _closeBtn = nullptr;
+    gt::ui::Button* _adBtn = nullptr;
+    gt::ui::Button* _noBtn = nullptr;
+    gt::ui::Button* _buyBtn = nullptr;
+    gt::ui::Text* _buyPriceTxt = nullptr;
 
 private:
     void Decline();
 
+    popup::Frame _frame;
     GetEvent _getEvent;
     eRewardType _rewardType = eRewardType::Life;
 };

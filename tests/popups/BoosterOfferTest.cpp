@@ -28,21 +28,19 @@ struct BoosterOfferTest : ::testing::Test {
     }
     // Presses the ad panel's close button through the pointer, as a player would.
     void PressAdClose() {
-        gt::Input::BeginFrame();
-        gt::Input::PointerPressed(gt::Canvas::ToScreen(AdPanelView::CloseButtonCentre));
-        gt::Engine::Step(s.world, 1.0f / 60.0f);
+        EXPECT_EQ(s.Click("Ad/AdPanel/Area/Close"), gt::ui::inspect::ClickResult::Clicked);
     }
 };
 
 TEST_F(BoosterOfferTest, TheOfferShowsTheBombWithoutAPriceAndDecliningAnswersNo) {
     Ask();
     ASSERT_TRUE(offer.IsEnter);
-    EXPECT_EQ(offer._rewardImg.SpriteName(), "booster_bomb");
-    EXPECT_FALSE(offer._buyBtn.ActiveSelf());
-    EXPECT_TRUE(offer._noBtn.ActiveSelf());
-    EXPECT_TRUE(offer._adBtn.ActiveSelf());
-    EXPECT_FALSE(offer._rewardCntTxt.ActiveSelf());
-    offer._noBtn.Click();
+    EXPECT_EQ(offer._rewardImg->ArtName(), "booster_bomb");
+    EXPECT_FALSE(offer._buyBtn->ActiveSelf());
+    EXPECT_TRUE(offer._noBtn->ActiveSelf());
+    EXPECT_TRUE(offer._adBtn->ActiveSelf());
+    EXPECT_FALSE(offer._rewardCntTxt->ActiveSelf());
+    offer._noBtn->Click();
     EXPECT_EQ(answers, std::vector<bool>{false});
     EXPECT_EQ(s.Open(), 0u);
 }
@@ -50,18 +48,18 @@ TEST_F(BoosterOfferTest, TheOfferShowsTheBombWithoutAPriceAndDecliningAnswersNo)
 TEST_F(BoosterOfferTest, AnAdWatchedToTheEndGrantsTheBombWhenTheRewardIsDismissed) {
     ASSERT_TRUE(s.AdsReady());
     Ask();
-    offer._adBtn.Click();
+    offer._adBtn->Click();
     ASSERT_TRUE(s.panel.IsOpen());
     EXPECT_TRUE(s.ui.BlocksBoard());
-    EXPECT_TRUE(s.adLayer->View().Root()->ActiveSelf()) << "the ad is drawn";
+    EXPECT_TRUE(s.adLayer->Root().ActiveSelf()) << "the ad is drawn";
     ASSERT_TRUE(WatchToTheEnd());
     EXPECT_FALSE(offer.IsEnter) << "the offer gives way to the reward";
-    EXPECT_EQ(granted._rewardImg.SpriteName(), "booster_bomb");
-    EXPECT_FALSE(granted._rewardCntTxt.ActiveSelf());
+    EXPECT_EQ(granted._rewardImg->ArtName(), "booster_bomb");
+    EXPECT_FALSE(granted._rewardCntTxt->ActiveSelf());
     EXPECT_TRUE(answers.empty()) << "the bomb comes when the reward is dismissed";
     PressAdClose(); // the player closes the finished ad
     EXPECT_FALSE(s.panel.IsOpen());
-    granted._okBtn.Click();
+    granted._okBtn->Click();
     EXPECT_EQ(answers, std::vector<bool>{true});
     EXPECT_EQ(s.Open(), 0u);
     EXPECT_FALSE(s.ui.BlocksBoard());
@@ -70,7 +68,7 @@ TEST_F(BoosterOfferTest, AnAdWatchedToTheEndGrantsTheBombWhenTheRewardIsDismisse
 TEST_F(BoosterOfferTest, AnAdClosedEarlyGrantsNothingAndTheOfferStaysToTryAgain) {
     ASSERT_TRUE(s.AdsReady());
     Ask();
-    offer._adBtn.Click();
+    offer._adBtn->Click();
     ASSERT_TRUE(s.panel.IsOpen());
     s.Step(10);
     PressAdClose();
@@ -82,25 +80,25 @@ TEST_F(BoosterOfferTest, AnAdClosedEarlyGrantsNothingAndTheOfferStaysToTryAgain)
     EXPECT_TRUE(answers.empty());
 
     // The second try is watched to the end.
-    offer._adBtn.Click();
+    offer._adBtn->Click();
     ASSERT_TRUE(WatchToTheEnd());
-    granted._closeBtn.Click();
+    granted._closeBtn->Click();
     EXPECT_EQ(answers, std::vector<bool>{true});
 }
 
 TEST_F(BoosterOfferTest, AskingBeforeTheAdsHaveLoadedShowsNothingAndTheOfferStays) {
     Ask(); // nothing of the network has reached the main thread yet
-    offer._adBtn.Click();
+    offer._adBtn->Click();
     EXPECT_FALSE(s.panel.IsOpen());
     EXPECT_TRUE(offer.IsEnter);
-    offer._closeBtn.Click();
+    offer._closeBtn->Click();
     EXPECT_EQ(answers, std::vector<bool>{false});
 }
 
 TEST_F(BoosterOfferTest, TheBackKeyClosesTheAdFirstThenDeclinesTheOffer) {
     ASSERT_TRUE(s.AdsReady());
     Ask();
-    offer._adBtn.Click();
+    offer._adBtn->Click();
     ASSERT_TRUE(s.panel.IsOpen());
     s.PressBack();
     EXPECT_FALSE(s.panel.IsOpen());
@@ -114,7 +112,7 @@ TEST_F(BoosterOfferTest, TheBackKeyClosesTheAdFirstThenDeclinesTheOffer) {
 TEST_F(BoosterOfferTest, TheBackKeyOnTheRewardStillHandsTheBombOver) {
     ASSERT_TRUE(s.AdsReady());
     Ask();
-    offer._adBtn.Click();
+    offer._adBtn->Click();
     ASSERT_TRUE(WatchToTheEnd());
     s.PressBack(); // closes the finished ad
     ASSERT_TRUE(granted.IsEnter);

@@ -4,6 +4,7 @@
 // starts a new game of the same mode.
 #include "board/BoardFixture.hpp"
 #include "platform/Scene.hpp"
+#include "platform/ui/Root.hpp"
 #include "popups/PopupContainer.hpp"
 #include "services/ads/AdPanel.hpp"
 
@@ -18,7 +19,10 @@ protected:
     void SetUp() override {
         BoardFixture::SetUp();
         canvas = std::make_unique<gt::Node>("Canvas");
-        popups = std::make_unique<PopupContainer>(canvas.get(), PopupServices{data, nullptr, nullptr, {}});
+        canvas->space = gt::Space::Canvas;
+        interface = std::make_unique<gt::ui::Root>(canvas.get());
+        ui->SetInterface(interface.get());
+        popups = std::make_unique<PopupContainer>(*interface, PopupServices{data, nullptr, nullptr, {}});
         ui->SetPopupContainer(popups.get());
         ui->SetAdPanel(&panel);
     }
@@ -26,11 +30,14 @@ protected:
         ui->SetAdPanel(nullptr);
         ui->SetPopupContainer(nullptr);
         popups.reset();
+        ui->SetInterface(nullptr);
+        interface.reset();
         canvas.reset();
         BoardFixture::TearDown();
     }
 
     std::unique_ptr<gt::Node> canvas;
+    std::unique_ptr<gt::ui::Root> interface;
     std::unique_ptr<PopupContainer> popups;
     AdPanel panel{AdPanel::Settings{5.0f, 0.0f}};
 };
@@ -83,7 +90,7 @@ TEST_F(PopupBoardTest, RetryStartsANewGameOfTheSameMode) {
     StartGame(eGameMode::Endless);
     data->SetScore(4200);
     popups->ResultPopup().Enter(false);
-    popups->ResultPopup()._retryBtn.Click();
+    popups->ResultPopup()._retryBtn->Click();
     EXPECT_FALSE(popups->ResultPopup().IsEnter);
     ASSERT_TRUE(RunUntil([this] { return !gm->isGameEnd; }, 600));
     EXPECT_EQ(gm->_mode, eGameMode::Endless);

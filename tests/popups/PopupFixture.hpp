@@ -1,7 +1,8 @@
-// The main scene's popups in a world of their own: the player record, the UI
-// manager, every popup of the container, real leaderboards in a SQLite file of a
-// temporary folder, and a main-thread queue the test drains itself. Frames are
-// stepped with the back key or nothing pressed.
+// The main scene's popups in a world of their own, on the headless backend: the
+// player record, the interface and the UI manager, every popup of the container,
+// real leaderboards in a SQLite file of a temporary folder, and a main-thread
+// queue the test drains itself. Frames are stepped with the back key, a click
+// on a widget by its path, or nothing pressed.
 #pragma once
 #include "../services/ServiceTestSupport.hpp"
 #include "platform/Engine.hpp"
@@ -9,6 +10,9 @@
 #include "platform/Prefs.hpp"
 #include "platform/Scene.hpp"
 #include "platform/World.hpp"
+#include "platform/headless/HeadlessBackend.hpp"
+#include "platform/ui/Inspect.hpp"
+#include "platform/ui/Root.hpp"
 #include "player/Data.hpp"
 #include "player/UIManager.hpp"
 #include "popups/AdLayer.hpp"
@@ -27,6 +31,7 @@
 struct PopupScene {
     gt::World world;
     gt::WorldScope scope{world};
+    gt::HeadlessBackend backend;
     svc_test::TempFolder folder;
     svc_test::MainQueue queue;
     gt::MemoryPrefs prefs;
@@ -40,6 +45,7 @@ struct PopupScene {
     std::unique_ptr<LocalAdNetwork> network;
     std::unique_ptr<AdsManager> ads;
     gt::Node canvas{"Canvas"};
+    gt::ui::Root interface { &canvas };
     UIManager ui;
     std::unique_ptr<PopupContainer> popups;
     std::unique_ptr<AdLayer> adLayer;
@@ -48,6 +54,9 @@ struct PopupScene {
     enum class Ads { None, Local };
 
     explicit PopupScene(Ads withAds = Ads::None) {
+        canvas.space = gt::Space::Canvas;
+        backend.SetScene(nullptr, &canvas);
+        ui.SetInterface(&interface);
         data.LoadGameData();
         LocalGameServices::Settings s;
         s.databasePath = folder.File("leaderboards.sqlite");
@@ -61,16 +70,17 @@ struct PopupScene {
             ads = std::make_unique<AdsManager>(
                 *network, queue.Poster(), [](int, int) { return 0; }, AdsManager::Settings{},
                 eBuildType::Release);
-            adLayer = std::make_unique<AdLayer>(&canvas, panel);
+            adLayer = std::make_unique<AdLayer>(interface, panel);
             ui.SetAdPanel(&panel);
         }
         popups = std::make_unique<PopupContainer>(
-            &canvas, PopupServices{&data, boards.get(), ads.get(), queue.Poster()});
+            interface, PopupServices{&data, boards.get(), ads.get(), queue.Poster()});
         ui.SetPopupContainer(popups.get());
     }
     ~PopupScene() {
         ui.SetPopupContainer(nullptr);
         ui.SetAdPanel(nullptr);
+        ui.SetInterface(nullptr);
         popups.reset();
         adLayer.reset();
         ads.reset();
@@ -88,16 +98,16 @@ struct PopupScene {
     std::size_t Open() const { return ui.OpenPopupStk.size(); }
     APopup* Top() const { return ui.OpenPopupStk.empty() ? nullptr : ui.OpenPopupStk.back(); }
 
-    void Step(int frames = 1) {
-        for (int i = 0; i < frames; ++i) {
-            gt::Input::BeginFrame();
-            gt::Engine::Step(world, 1.0f / 60.0f);
-        }
+    void Step(int frames = 1, gt::HeadlessBackend::Draw draw = gt::HeadlessBackend::Draw::No) {
+        for (int i = 0; i < frames; ++i)
+            backend.Step({}, draw);
     }
     void PressBack() {
-        gt::Input::BeginFrame();
-        gt::Input::KeyPressed(gt::Key::Back);
-        gt::Engine::Step(world, 1.0f / 60.0f);
+        backend.Step([] { gt::Input::KeyPressed(gt::Key::Back); }, gt::HeadlessBackend::Draw::No);
+    }
+    // A player's click (press, then release) on the widget at `path` ("Popups/ResultPopup/Panel/Retry").
+    gt::ui::inspect::ClickResult Click(std::string_view path) {
+        return gt::ui::inspect::Click(backend, interface, path);
     }
     // Runs what the services and popups posted to the main thread.
     void Drain() { queue.Drain(); }

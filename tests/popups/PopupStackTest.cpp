@@ -3,6 +3,7 @@
 // resumes, a granted reward is handed over), popups of another scene, and the
 // board taking no press while any popup or an advertisement is up.
 #include "PopupFixture.hpp"
+#include "platform/ui/Root.hpp"
 #include "services/ads/AdPanel.hpp"
 
 #include <gtest/gtest.h>
@@ -47,7 +48,7 @@ TEST(PopupStack, PopupsStackInOpeningOrderAndEachClosesItsOwnEntry) {
 
 TEST(PopupStack, ALaterPopupDrawsAboveTheOnesBeforeItWhateverClosedInBetween) {
     PopupScene s;
-    gt::Node* parent = s.P().Root();
+    gt::Node* parent = &s.P().Layer();
     const auto index = [&](const APopup& p) {
         const auto& kids = parent->Children();
         for (std::size_t i = 0; i < kids.size(); ++i)
@@ -161,8 +162,8 @@ TEST(PopupStack, AQuestionNeverRunsAnAnswerOfAnEarlierOpening) {
         "Q", "first", [] {}, [&] { ++firstCancel; });
     s.P().CheckPopup().Exit();
     s.P().CheckPopup().Enter("Q", "second", [&] { ++secondOk; }, {});
-    EXPECT_TRUE(s.P().CheckPopup()._okBtn.ActiveSelf());
-    EXPECT_FALSE(s.P().CheckPopup()._cancelBtn.ActiveSelf());
+    EXPECT_TRUE(s.P().CheckPopup()._okBtn->ActiveSelf());
+    EXPECT_FALSE(s.P().CheckPopup()._cancelBtn->ActiveSelf());
     s.PressBack(); // no cancel given this time: the popup only closes
     EXPECT_EQ(firstCancel, 0);
     EXPECT_EQ(secondOk, 0);
@@ -171,37 +172,39 @@ TEST(PopupStack, AQuestionNeverRunsAnAnswerOfAnEarlierOpening) {
 TEST(PopupStack, APopupOfAnotherSceneShowsAndHidesWithoutTheStack) {
     gt::World world;
     gt::WorldScope scope(world);
-    gt::Node display("TitleCheckPopup");
+    gt::ui::Root title{nullptr};
+    gt::ui::Widget* layer = title.AddLayer("Popups", 100);
     {
         // Before any UI manager exists, and its button closes it.
-        CheckPopup title(&display, ePopupScene::Other);
-        title.Init();
+        CheckPopup error(*layer, ePopupScene::Other);
+        error.Init();
         int ok = 0;
-        title.Enter("ERROR", "Check network connection", [&] { ++ok; }, {});
-        EXPECT_TRUE(display.ActiveSelf());
-        title._okBtn.Click();
-        EXPECT_FALSE(display.ActiveSelf());
+        error.Enter("ERROR", "Check network connection", [&] { ++ok; }, {});
+        EXPECT_TRUE(error.Display()->ActiveSelf());
+        error._okBtn->Click();
+        EXPECT_FALSE(error.Display()->ActiveSelf());
         EXPECT_EQ(ok, 1);
     }
     UIManager ui;
-    CheckPopup title(&display, ePopupScene::Other);
-    title.Init();
-    title.Enter("ERROR", "Check network connection", [] {}, {});
-    EXPECT_TRUE(title.IsEnter);
+    CheckPopup error(*layer, ePopupScene::Other);
+    error.Init();
+    error.Enter("ERROR", "Check network connection", [] {}, {});
+    EXPECT_TRUE(error.IsEnter);
     EXPECT_TRUE(ui.OpenPopupStk.empty());
     EXPECT_FALSE(ui.BlocksBoard());
-    title.Exit();
-    EXPECT_FALSE(display.ActiveSelf());
+    error.Exit();
+    EXPECT_FALSE(error.Display()->ActiveSelf());
     EXPECT_TRUE(ui.OpenPopupStk.empty());
 }
 
 TEST(PopupStack, APopupDestroyedWhileOpenLeavesTheStack) {
     gt::World world;
     gt::WorldScope scope(world);
+    gt::ui::Root interface { nullptr };
+    gt::ui::Widget* layer = interface.AddLayer("Popups", 100);
     UIManager ui;
-    gt::Node display("Popup");
     {
-        CheckPopup popup(&display);
+        CheckPopup popup(*layer);
         popup.Enter("A", "", [] {}, {});
         EXPECT_EQ(ui.OpenPopupStk.size(), 1u);
     }

@@ -53,18 +53,18 @@ struct ResultRankingTest : ::testing::Test {
     }
     // The rank-change arrow: its sprite and number, or "" when hidden.
     std::string Arrow() const {
-        if (!ranking._rankVariationImg.ActiveSelf()) return "";
-        return std::string(ranking._rankVariationImg.SpriteName()) + " " +
-               std::string(ranking._rankVariationTxt.Value());
+        if (!ranking._rankVariationImg->ActiveSelf()) return "";
+        return std::string(ranking._rankVariationImg->ArtName()) + " " +
+               std::string(ranking._rankVariationTxt->Value());
     }
     std::vector<std::string> ShownRowTexts() const {
         std::vector<std::string> out;
-        for (const auto& child : ranking.Rows().front()->Display()->Parent()->Children())
+        for (const auto& child : ranking.Rows().front()->Display().Parent()->Children())
             for (const auto& row : ranking.Rows())
-                if (row->Display() == child.get() && row->IsActive())
-                    out.push_back(std::string(row->_rankTxt.Value()) + " " +
-                                  std::string(row->_nameTxt.Value()) + " " +
-                                  std::string(row->_scoreTxt.Value()) + (row->IsMine() ? " *" : ""));
+                if (&row->Display() == child.get() && row->IsActive())
+                    out.push_back(std::string(row->_rankTxt->Value()) + " " +
+                                  std::string(row->_nameTxt->Value()) + " " +
+                                  std::string(row->_scoreTxt->Value()) + (row->IsMine() ? " *" : ""));
         return out;
     }
 };
@@ -79,11 +79,11 @@ TEST_F(ResultRankingTest, TheBadgeShowsWhenTheScoreReachesThePlayersBestEqualInc
          {Case{500, true}, Case{3500, true}, Case{100, false}, Case{3500, true}, Case{3499, false}}) {
         PlayBlitz(c.score);
         ASSERT_TRUE(result.IsEnter);
-        EXPECT_EQ(result._myScoreTxt.Value(), c.score >= 1000
-                                                  ? fmt::format("{},{:03}", c.score / 1000, c.score % 1000)
-                                                  : std::to_string(c.score));
-        EXPECT_EQ(result._newRecordImg.ActiveSelf(), c.badge) << c.score;
-        EXPECT_EQ(result._newRecordFx.ActiveSelf(), c.badge) << c.score;
+        EXPECT_EQ(result._myScoreTxt->Value(), c.score >= 1000
+                                                   ? fmt::format("{},{:03}", c.score / 1000, c.score % 1000)
+                                                   : std::to_string(c.score));
+        EXPECT_EQ(result._newRecordImg->ActiveSelf(), c.badge) << c.score;
+        EXPECT_EQ(result._newRecordFx->ActiveSelf(), c.badge) << c.score;
         result.Exit();
     }
     EXPECT_EQ(reports, 5);
@@ -97,7 +97,7 @@ TEST_F(ResultRankingTest, ALateAnswerNeverShowsTheBadgeOnALaterOpening) {
     s.data.SetScore(10);
     result.Enter(false);
     s.Drain();
-    EXPECT_FALSE(result._newRecordImg.ActiveSelf());
+    EXPECT_FALSE(result._newRecordImg->ActiveSelf());
 }
 
 TEST_F(ResultRankingTest, RowsAndArrowsFollowThePlayersRankAcrossGames) {
@@ -118,9 +118,9 @@ TEST_F(ResultRankingTest, RowsAndArrowsFollowThePlayersRankAcrossGames) {
     PlayBlitz(500);
     EXPECT_EQ(s.data.BlitzRank(), 10);
     openRanking();
-    EXPECT_EQ(ranking._myRankTxt.Value(), "10.");
-    EXPECT_EQ(ranking._myScoreTxt.Value(), "500");
-    EXPECT_EQ(ranking._myNameTxt.Value(), me);
+    EXPECT_EQ(ranking._myRankTxt->Value(), "10.");
+    EXPECT_EQ(ranking._myScoreTxt->Value(), "500");
+    EXPECT_EQ(ranking._myNameTxt->Value(), me);
     EXPECT_EQ(Arrow(), "arrow_green 10");
     const auto rows = ShownRowTexts();
     ASSERT_EQ(rows.size(), 10u);
@@ -161,25 +161,25 @@ TEST_F(ResultRankingTest, ABoardWithFewerEntriesReusesRowsAndTheTabsPickTheBoard
     ranking.Enter(eLeaderBoard::BlitzMode);
     s.Drain();
     EXPECT_EQ(ranking.ShownRows(), 7);
-    EXPECT_TRUE(ranking._leaderboardBlitzTg.IsOn());
+    EXPECT_TRUE(ranking._leaderboardBlitzTg->IsOn());
 
-    ranking._leaderboardEndlessTg.Click();
+    ranking._leaderboardEndlessTg->Activate();
     EXPECT_TRUE(ranking.isRankLoding);
-    EXPECT_FALSE(ranking._leaderboardBlitzTg.Interactable()) << "the tabs are locked while a board loads";
+    EXPECT_FALSE(ranking._leaderboardBlitzTg->Interactable()) << "the tabs are locked while a board loads";
     s.Drain();
     EXPECT_EQ(ranking.SelectedBoard(), eLeaderBoard::EndlessMode);
-    EXPECT_FALSE(ranking._leaderboardBlitzTg.IsOn());
+    EXPECT_FALSE(ranking._leaderboardBlitzTg->IsOn());
     EXPECT_EQ(ranking.ShownRows(), 3);
     EXPECT_EQ(ranking.Rows().size(), 7u);
-    EXPECT_TRUE(ranking._leaderboardBlitzTg.Interactable());
-    EXPECT_EQ(ranking._myRankTxt.Value(), "0.") << "the player has no Endless entry";
+    EXPECT_TRUE(ranking._leaderboardBlitzTg->Interactable());
+    EXPECT_EQ(ranking._myRankTxt->Value(), "0.") << "the player has no Endless entry";
     ranking.Exit();
     EXPECT_EQ(ranking.ShownRows(), 0);
 
     // Opened for the Endless board, the Endless tab is the one selected.
     ranking.Enter(eLeaderBoard::EndlessMode);
-    EXPECT_TRUE(ranking._leaderboardEndlessTg.IsOn());
-    EXPECT_FALSE(ranking._leaderboardBlitzTg.IsOn());
+    EXPECT_TRUE(ranking._leaderboardEndlessTg->IsOn());
+    EXPECT_FALSE(ranking._leaderboardBlitzTg->IsOn());
     s.Drain();
     EXPECT_EQ(ranking.ShownRows(), 3);
 }
@@ -203,10 +203,10 @@ TEST_F(ResultRankingTest, AFailedLoadSaysSoAndUnlocksTheTabs) {
     ranking.Enter(eLeaderBoard::BlitzMode);
     s.Drain();
     EXPECT_FALSE(ranking.isRankLoding);
-    EXPECT_TRUE(ranking._leaderboardEndlessTg.Interactable());
-    EXPECT_TRUE(ranking._statusTxt.ActiveSelf());
-    EXPECT_EQ(ranking._statusTxt.Value(), RankingPopup::UnavailableText);
-    EXPECT_EQ(ranking._myRankTxt.Value(), "-");
+    EXPECT_TRUE(ranking._leaderboardEndlessTg->Interactable());
+    EXPECT_TRUE(ranking._statusTxt->ActiveSelf());
+    EXPECT_EQ(ranking._statusTxt->Value(), RankingPopup::UnavailableText);
+    EXPECT_EQ(ranking._myRankTxt->Value(), "-");
     EXPECT_EQ(ranking.ShownRows(), 0);
 }
 
@@ -214,13 +214,13 @@ TEST_F(ResultRankingTest, ATestBuildShowsItsMadeUpBoardOnceWhateverTheTabs) {
     const eBuildType saved = Config::CurrentBuildType;
     Config::CurrentBuildType = eBuildType::Test;
     ranking.Enter(eLeaderBoard::BlitzMode);
-    ranking._leaderboardEndlessTg.Click();
-    ranking._leaderboardBlitzTg.Click();
+    ranking._leaderboardEndlessTg->Activate();
+    ranking._leaderboardBlitzTg->Activate();
     Config::CurrentBuildType = saved;
     EXPECT_EQ(ranking.ShownRows(), 6);
     EXPECT_EQ(ranking.Rows().size(), 6u);
-    EXPECT_EQ(ranking._myRankTxt.Value(), "1.");
-    EXPECT_EQ(ranking._myScoreTxt.Value(), "123,456,789");
+    EXPECT_EQ(ranking._myRankTxt->Value(), "1.");
+    EXPECT_EQ(ranking._myScoreTxt->Value(), "123,456,789");
     EXPECT_EQ(ShownRowTexts()[5], "6. QWER_5 6,000,000");
 }
 
@@ -248,7 +248,7 @@ struct BadFileTest : ResultRankingTest {
     std::string FailedResult(const std::string& why) {
         if (reports != 1) return "reports: " + std::to_string(reports);
         if (!result.IsEnter) return "no result popup";
-        if (result._newRecordImg.ActiveSelf()) return "a badge";
+        if (result._newRecordImg->ActiveSelf()) return "a badge";
         if (s.data.BlitzRank() != 3) return "the stored rank changed";
         const auto lines = ReportLines();
         if (lines.size() != 1) return "lines: " + std::to_string(lines.size());
@@ -292,7 +292,7 @@ TEST_F(BadFileTest, ADamagedFileIsKeptAsideAndTheNextGameStartsAFreshOne) {
     reports = 0;
     PlayBlitz(700);
     EXPECT_EQ(reports, 1);
-    EXPECT_TRUE(result._newRecordImg.ActiveSelf()) << "the fresh file holds the new best";
+    EXPECT_TRUE(result._newRecordImg->ActiveSelf()) << "the fresh file holds the new best";
     EXPECT_EQ(s.data.BlitzRank(), 1);
     EXPECT_EQ(Bytes(aside), garbage) << "the damaged file is never overwritten";
 }

@@ -41,6 +41,7 @@ HeadlessBackend::HeadlessBackend(Options options) : _impl(std::make_unique<Impl>
             Renderer::Options ro;
             ro.artTiming = Renderer::Options::ArtTiming::Immediate;
             ro.rasterCacheFolder = RasterCache::DefaultFolder();
+            ro.retained = _options.retained;
             _impl->renderer = std::make_unique<Renderer>(_impl->sdlRenderer, ro);
         } else
             Log("Headless renderer unavailable: {}", SDL_GetError());

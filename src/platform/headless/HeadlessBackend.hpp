@@ -38,6 +38,9 @@ public:
         // Off: no renderer at all, so nothing is drawn and art makes no textures
         // (simulations, servers); the game plays exactly the same.
         bool drawing = true;
+        // Draw only what changed since the last frame, as the window does (benchmarks
+        // of steady frames); off: every frame is drawn whole.
+        bool retained = false;
     };
 
     HeadlessBackend();

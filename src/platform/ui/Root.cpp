@@ -66,6 +66,9 @@ Hit HitIn(Widget& w, Vector2 p, const Affine& parent) {
 } // namespace
 
 Root::Root(Node* canvasParent, std::string name) : Behaviour(TimeDomain::Interface) {
+    // The interface draws no overlay labels (it only prepares its graphics before a
+    // frame), so it must not make every frame a whole one.
+    overlayEnabled = false;
     _clock = [] { return World::Current().Clock(TimeDomain::Interface).deltaTime; };
     if (!canvasParent) {
         _ownCanvas = std::make_unique<Node>("Canvas");
