@@ -80,7 +80,19 @@ std::string SizedSvg(const std::string& svg, float artWidth, float artHeight, in
     return svg.substr(0, open) + root + svg.substr(end);
 }
 
-ArtRasteriser::Done ArtRasteriser::Make(const Job& job, const RasterCache* cache) {
+namespace {
+// The finished raster in the format it is delivered in.
+void Deliver(ArtRasteriser::Done& d, ArtRasteriser::Formats formats) {
+    const std::uint32_t want = d.opaque ? formats.opaque : formats.blended;
+    if (!d.surface || want == 0 || d.surface->format->format == want) return;
+    if (SDL_Surface* c = SDL_ConvertSurfaceFormat(d.surface, want, 0)) {
+        SDL_FreeSurface(d.surface);
+        d.surface = c;
+    }
+}
+} // namespace
+
+ArtRasteriser::Done ArtRasteriser::Make(const Job& job, const RasterCache* cache, Formats formats) {
     Done d;
     d.job = job;
     const ArtSource* art = Art(job.art);
@@ -88,6 +100,7 @@ ArtRasteriser::Done ArtRasteriser::Make(const Job& job, const RasterCache* cache
     const RasterCache::Key key{art->contentHash, job.width, job.height};
     if (cache && (d.surface = cache->Load(key, &d.opaque))) {
         d.fromDisk = true;
+        Deliver(d, formats);
         return d;
     }
     const std::string sized = SizedSvg(*art->svg, art->width, art->height, job.width, job.height);
@@ -120,11 +133,12 @@ ArtRasteriser::Done ArtRasteriser::Make(const Job& job, const RasterCache* cache
     d.surface = s;
     d.opaque = AllOpaque(s);
     if (cache) cache->Store(key, s, d.opaque);
+    Deliver(d, formats);
     return d;
 }
 
-ArtRasteriser::ArtRasteriser(int threads, std::shared_ptr<const RasterCache> cache)
-    : _cache(std::move(cache)) {
+ArtRasteriser::ArtRasteriser(int threads, std::shared_ptr<const RasterCache> cache, Formats formats)
+    : _cache(std::move(cache)), _formats(formats) {
     const int n = threads < 1 ? 1 : threads;
     _threads.reserve(static_cast<std::size_t>(n));
     for (int i = 0; i < n; ++i)
@@ -192,7 +206,7 @@ void ArtRasteriser::Work() {
         _queues[level].pop_front();
         ++_running[level];
         lock.unlock();
-        Done d = Make(job, _cache.get());
+        Done d = Make(job, _cache.get(), _formats);
         const bool stored = _cache && d.surface && !d.fromDisk;
         lock.lock();
         --_running[level];

@@ -23,8 +23,17 @@ namespace gt {
 
 struct ArtSource;
 
+// The pixel formats finished rasters are delivered in (0: as rasterised): the target's own
+// for opaque art, so copying it is a plain copy, and one with an alpha channel of the same
+// layout for the rest, for which the software blitters have their fast blending paths.
+struct RasterFormats {
+    std::uint32_t opaque = 0;
+    std::uint32_t blended = 0;
+};
+
 class ArtRasteriser {
 public:
+    using Formats = RasterFormats;
     enum class Priority { Urgent, Normal, Background };
     struct Job {
         int art = -1;
@@ -40,7 +49,7 @@ public:
     };
 
     // `threads` workers (at least one); `cache` may be null (no disk cache).
-    ArtRasteriser(int threads, std::shared_ptr<const RasterCache> cache);
+    ArtRasteriser(int threads, std::shared_ptr<const RasterCache> cache, Formats formats = {});
     ~ArtRasteriser();
     ArtRasteriser(const ArtRasteriser&) = delete;
     ArtRasteriser& operator=(const ArtRasteriser&) = delete;
@@ -54,12 +63,13 @@ public:
     void WaitAll();
 
     // One art at exactly `width` x `height` on the calling thread, through the cache.
-    static Done Make(const Job& job, const RasterCache* cache);
+    static Done Make(const Job& job, const RasterCache* cache, Formats formats = {});
 
 private:
     void Work();
 
     std::shared_ptr<const RasterCache> _cache;
+    Formats _formats;
     std::mutex _mutex;
     std::condition_variable _wake;     // workers: a job or the stop
     std::condition_variable _finished; // the renderer: urgent or all jobs done

@@ -9,6 +9,8 @@
 #include <SDL_ttf.h>
 
 #include <algorithm>
+#include <functional>
+#include <string_view>
 
 namespace gt {
 namespace {
@@ -22,6 +24,10 @@ constexpr const char* kFontRegular = "fonts/DejaVuSans.ttf";
 constexpr std::uint32_t kSteadyFrames = 3;
 constexpr std::size_t kSteadyFaces = 16;
 constexpr std::size_t kPassingFaces = 4;
+constexpr std::size_t kMaxFaces = 32;
+// Rendered together with the first glyph of a face in a tint: a clock or a score then shows
+// every value without rendering (and allocating for) a digit it has not shown before.
+constexpr std::string_view kWarmGlyphs = "0123456789:,.+-x ";
 
 int OutlinePixels(int pixels) {
     return std::max(1, pixels / 14);
@@ -57,18 +63,14 @@ void GlyphText::Close(std::unique_ptr<Face>& face) {
     if (!face) return;
     for (auto& [cp, g] : face->glyphs)
         for (SDL_Texture* t : g.textures)
-            if (t) SDL_DestroyTexture(t);
+            if (t) {
+                SDL_DestroyTexture(t);
+                --_textures;
+            }
+    for (Measured& m : _measured)
+        if (m.key == face->key) m = Measured{};
     if (face->font) TTF_CloseFont(face->font);
     face.reset();
-}
-
-int GlyphText::Glyphs() const {
-    int n = 0;
-    for (const auto& f : _faces)
-        for (const auto& [cp, g] : f->glyphs)
-            for (SDL_Texture* t : g.textures)
-                n += t ? 1 : 0;
-    return n;
 }
 
 GlyphText::Face* GlyphText::FaceFor(const Style& style) {
@@ -91,7 +93,10 @@ GlyphText::Face* GlyphText::FaceFor(const Style& style) {
         ++ofKind;
         if (!oldest || f->lastFrame < (*oldest)->lastFrame) oldest = &f;
     }
-    if (oldest && ofKind >= (steady ? kSteadyFaces : kPassingFaces)) {
+    // A face drawn in this very frame stays (the first frames open every size at once, all still
+    // passing); the kind then runs over its bound for a while, up to a hard limit.
+    const bool full = ofKind >= (steady ? kSteadyFaces : kPassingFaces);
+    if (oldest && ((full && (*oldest)->lastFrame != _frame) || _faces.size() >= kMaxFaces)) {
         Close(*oldest);
         _faces.erase(std::remove(_faces.begin(), _faces.end(), nullptr), _faces.end());
     }
@@ -130,6 +135,12 @@ GlyphText::Glyph* GlyphText::GlyphOf(Face& face, std::uint32_t cp) {
 
 SDL_Texture* GlyphText::TextureOf(Face& face, Glyph& g, int kind) {
     if (g.textures[kind] || g.blank) return g.textures[kind];
+    if (!(face.warmKinds & (1u << kind))) {
+        face.warmKinds |= 1u << kind;
+        for (const char c : kWarmGlyphs)
+            if (Glyph* w = GlyphOf(face, static_cast<unsigned char>(c)); w && w != &g)
+                TextureOf(face, *w, kind);
+    }
     SDL_Surface* s = TTF_RenderGlyph32_Blended(face.font, g.codepoint, SDL_Color{255, 255, 255, 255});
     if (!s) {
         g.blank = true;
@@ -145,6 +156,7 @@ SDL_Texture* GlyphText::TextureOf(Face& face, Glyph& g, int kind) {
         ++rendered;
     }
     g.textures[kind] = t;
+    if (t) ++_textures;
     return t;
 }
 
@@ -175,6 +187,14 @@ template <typename Place> int GlyphText::LayOutLine(Face& face, std::string_view
 bool GlyphText::Measure(std::string_view text, const Style& style, int* width, int* height) {
     Face* face = FaceFor(style);
     if (!face || text.empty()) return false;
+    const std::uint64_t hash = std::hash<std::string_view>{}(text);
+    Measured& memo =
+        _measured[(hash ^ static_cast<std::uint64_t>(face->key) * 0x9e3779b97f4a7c15ull) % kMeasured];
+    if (memo.key == face->key && memo.hash == hash) {
+        *width = memo.width;
+        *height = memo.height;
+        return memo.width > 0;
+    }
     int lines = 0, widest = 0;
     for (std::size_t start = 0; start <= text.size(); ++lines) {
         const std::size_t end = std::min(text.find('\n', start), text.size());
@@ -184,6 +204,7 @@ bool GlyphText::Measure(std::string_view text, const Style& style, int* width, i
     }
     *width = widest;
     *height = (lines - 1) * face->lineSkip + face->height;
+    memo = {hash, face->key, *width, *height};
     return widest > 0;
 }
 

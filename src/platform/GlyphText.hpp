@@ -50,7 +50,7 @@ public:
 
     // Glyphs rendered anew since the counter was last reset, and glyph textures held.
     int rendered = 0;
-    int Glyphs() const;
+    int Glyphs() const { return _textures; }
 
 private:
     // A glyph has one texture per kind of tint it is drawn with (white or coloured, opaque or
@@ -71,6 +71,7 @@ private:
         std::unordered_map<std::uint32_t, Glyph> glyphs;
         std::uint64_t lastFrame = 0;
         std::uint32_t frames = 0;
+        unsigned warmKinds = 0; // tint kinds whose digits were rendered with the first glyph
     };
     struct IntHash {
         std::size_t operator()(int k) const {
@@ -85,7 +86,17 @@ private:
     template <typename Place> int LayOutLine(Face& face, std::string_view line, Place place);
     void Close(std::unique_ptr<Face>& face);
 
+    // Box sizes of recent texts, so a steady label is not laid out again every frame.
+    struct Measured {
+        std::uint64_t hash = 0;
+        int key = -1;
+        int width = 0, height = 0;
+    };
+    static constexpr std::size_t kMeasured = 256;
+    Measured _measured[kMeasured];
+
     SDL_Renderer* _renderer;
+    int _textures = 0;
     bool _ready = false;
     bool _missingLogged = false;
     std::uint64_t _frame = 0;

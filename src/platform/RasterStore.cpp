@@ -28,8 +28,9 @@ std::uint64_t Bytes(SDL_Texture* t) {
 } // namespace
 
 RasterStore::RasterStore(SDL_Renderer* renderer, Mode mode, std::shared_ptr<const RasterCache> cache,
-                         int threads, bool keepPixels)
-    : _renderer(renderer), _mode(mode), _workers(threads, std::move(cache)), _keepPixels(keepPixels) {
+                         int threads, bool keepPixels, ArtRasteriser::Formats formats)
+    : _renderer(renderer), _mode(mode), _workers(threads, std::move(cache), formats),
+      _keepPixels(keepPixels) {
     _entries.reserve(1024);
     _finished.reserve(64);
     _prefetch.reserve(64);

@@ -30,7 +30,7 @@ public:
     // `keepPixels`: textures are made so their pixels can be read (for SoftScaler); meant for
     // SDL's software renderer, whose textures are such pixels anyway.
     RasterStore(SDL_Renderer* renderer, Mode mode, std::shared_ptr<const RasterCache> cache, int threads,
-                bool keepPixels = false);
+                bool keepPixels = false, ArtRasteriser::Formats formats = {});
     ~RasterStore();
     RasterStore(const RasterStore&) = delete;
     RasterStore& operator=(const RasterStore&) = delete;

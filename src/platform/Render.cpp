@@ -367,6 +367,10 @@ struct Renderer::Impl {
             k = Canvas::Scale();
             origin = Canvas::ToScreen({m.tx, m.ty});
         }
+        if (m.b == 0.0f && m.c == 0.0f && m.a > 0.0f) {
+            // Not turned (the usual case): no trigonometry.
+            return {origin.x, origin.y, m.a * k, std::abs(m.d) * k, 0.0f, 1.0f, 0.0f, m.d < 0};
+        }
         const float sx = std::hypot(m.a, m.b);
         const float det = m.a * m.d - m.b * m.c;
         const float sy = sx > 0 ? det / sx : 0.0f;
@@ -477,7 +481,9 @@ struct Renderer::Impl {
             std::uint32_t cx, cy;
             std::memcpy(&cx, &it.cx, 4);
             std::memcpy(&cy, &it.cy, 4);
-            if (!it.exact) h = Mix(h, (static_cast<std::uint64_t>(cx) << 32) | cy);
+            // Upright copies land on whole pixels (covers says where); a turned one moves with its
+            // exact centre.
+            if (it.angle != 0.0f || it.mirrored) h = Mix(h, (static_cast<std::uint64_t>(cx) << 32) | cy);
         } else {
             const TextRenderer& tr = *it.node->text;
             const Color& c = it.color;
@@ -628,11 +634,23 @@ Renderer::Renderer(SDL_Renderer* target, Options options) : _impl(std::make_uniq
     SDL_RendererInfo info{};
     const bool software =
         SDL_GetRendererInfo(target, &info) == 0 && info.name && std::string_view(info.name) == "software";
-    _impl->rasters = std::make_unique<RasterStore>(target,
-                                                   options.artTiming == Options::ArtTiming::Immediate
-                                                       ? RasterStore::Mode::Immediate
-                                                       : RasterStore::Mode::Deferred,
-                                                   std::move(cache), std::clamp(cores - 1, 1, 6), software);
+    // On the software renderer, rasters come in the target's own layout: opaque ones copy as
+    // plain rows, the rest blend through SDL's fast paths.
+    ArtRasteriser::Formats formats;
+    if (software) {
+        SDL_Surface* surface = nullptr;
+        if (SDL_Window* w = SDL_RenderGetWindow(target)) surface = SDL_GetWindowSurface(w);
+        const Uint32 f = surface ? surface->format->format : static_cast<Uint32>(SDL_PIXELFORMAT_UNKNOWN);
+        if (f == SDL_PIXELFORMAT_RGB888 || f == SDL_PIXELFORMAT_ARGB8888) {
+            formats.opaque = f;
+            formats.blended = SDL_PIXELFORMAT_ARGB8888;
+        }
+    }
+    _impl->rasters = std::make_unique<RasterStore>(
+        target,
+        options.artTiming == Options::ArtTiming::Immediate ? RasterStore::Mode::Immediate
+                                                           : RasterStore::Mode::Deferred,
+        std::move(cache), std::clamp(cores - 1, 1, 6), software, formats);
     if (software) _impl->scaler = std::make_unique<SoftScaler>(target);
     _impl->rasters->SetBudget(options.artBudgetBytes);
     _impl->retained = options.retained;

@@ -71,6 +71,9 @@ Affine Affine::Inverse() const {
 }
 
 Affine Affine::Of(const Node& n) {
+    // Most objects are not turned; they need no trigonometry.
+    if (n.localRotation == 0.0f)
+        return {n.localScale.x, 0, 0, n.localScale.y, n.localPosition.x, n.localPosition.y};
     const float r = n.localRotation * std::numbers::pi_v<float> / 180.0f;
     const float cs = std::cos(r), sn = std::sin(r);
     return {cs * n.localScale.x, sn * n.localScale.x, -sn * n.localScale.y,

@@ -251,7 +251,7 @@ TEST_F(RenderTest, TextIsDrawnAndRasterisedOnlyWhenItChanges) {
     Frame();
     const auto& s = backend->GetRenderer()->LastFrameStats();
     EXPECT_EQ(s.texts, 1);
-    EXPECT_EQ(s.textRasterised, 1);
+    EXPECT_GE(s.textRasterised, 1); // the 8, and the other digits with it
     int yellow = 0;
     for (int x = 100; x < 260; ++x)
         for (int y = 300; y < 340; ++y)
@@ -264,10 +264,13 @@ TEST_F(RenderTest, TextIsDrawnAndRasterisedOnlyWhenItChanges) {
     label->text->color = {0, 1, 1, 1}; // tint needs no new raster
     Frame();
     EXPECT_EQ(backend->GetRenderer()->LastFrameStats().textRasterised, 0);
-    label->text->text = "8889"; // one glyph is new
+    label->text->text = "8889"; // digits were rendered with the first one
     Frame();
-    EXPECT_EQ(backend->GetRenderer()->LastFrameStats().textRasterised, 1);
-    label->text->text = "9898"; // none is
+    EXPECT_EQ(backend->GetRenderer()->LastFrameStats().textRasterised, 0);
+    label->text->text = "ABBA"; // two glyphs are new
+    Frame();
+    EXPECT_EQ(backend->GetRenderer()->LastFrameStats().textRasterised, 2);
+    label->text->text = "BAAB"; // none is
     Frame();
     EXPECT_EQ(backend->GetRenderer()->LastFrameStats().textRasterised, 0);
 

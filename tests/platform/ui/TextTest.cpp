@@ -33,7 +33,10 @@ TEST_F(UiFixture, AChangingTextDrawsNoNewGlyphsOnceItsGlyphsExist) {
     t->SetText("4,321"); // the same glyphs in another order
     Frame();
     EXPECT_EQ(Stats(*backend).textRasterised, 0);
-    t->SetText("5,678"); // four new digits: those glyphs only
+    t->SetText("5,678"); // four new digits: they came with the first glyph, as every digit does
+    Frame();
+    EXPECT_EQ(Stats(*backend).textRasterised, 0);
+    t->SetText("Best 8,765"); // new letters: those glyphs only
     Frame();
     EXPECT_GT(Stats(*backend).textRasterised, 0);
     t->SetText("8,765");
