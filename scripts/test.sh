@@ -36,6 +36,9 @@ run_ctest() {
   [ "$rc" -eq 0 ] || fail "ctest ($name)"
 }
 
+step "include directions"
+"$GEMTIDE_ROOT/scripts/check-includes.sh" || fail "include directions"
+
 step "build (release)"
 if gemtide_build release RelWithDebInfo -DGEMTIDE_SANITIZE=OFF; then
   run_ctest release

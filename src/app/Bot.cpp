@@ -4,7 +4,7 @@
 #include "board/GameManager.hpp"
 #include "platform/Input.hpp"
 #include "platform/Random.hpp"
-#include "player/UIManager.hpp"
+#include "popups/UIManager.hpp"
 
 #include <array>
 

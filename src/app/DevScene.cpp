@@ -5,7 +5,7 @@
 #include "board/GameManager.hpp"
 #include "flow/GameUI.hpp"
 #include "platform/Input.hpp"
-#include "player/UIManager.hpp"
+#include "popups/UIManager.hpp"
 #include "presentation/ui/FrameChecker.hpp"
 
 #include <fmt/format.h>

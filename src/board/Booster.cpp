@@ -1,17 +1,16 @@
 // The bomb booster: an armed bomb blasts the pressed block and the eight around
 // it, then the board falls and chains as after a swap. Also the vibration the
 // item firings share, doubled while the blitz stack is at its top.
+#include "board/BlitzStack.hpp"
+#include "board/BoardView.hpp"
 #include "board/GameManager.hpp"
-#include "flow/BlitzSystem.hpp"
-#include "flow/GameUI.hpp"
-#include "player/UIManager.hpp"
 #include "services/HapticManager.hpp"
 
 namespace {
 
-EndlessModeUI* EndlessHud() {
-    GameUI* ui = UIManager::Inst ? UIManager::Inst->GetGameUI() : nullptr;
-    return ui ? ui->endless : nullptr;
+// The Endless panel of the HUD, when there is one.
+BoardView* EndlessHud() {
+    return BoardView::Inst && BoardView::Inst->HasEndlessPanel() ? BoardView::Inst.Get() : nullptr;
 }
 
 } // namespace
@@ -19,13 +18,13 @@ EndlessModeUI* EndlessHud() {
 gt::Seq GameManager::UseBooster(Block* booster) {
     if (_bombCnt <= 0 || !booster) {
         // No bomb in hand: nothing goes off and nothing stays armed.
-        if (EndlessModeUI* hud = EndlessHud()) hud->SetBombToggleValue(false);
+        if (BoardView* hud = EndlessHud()) hud->SetBombToggleValue(false);
         _currBooster = eBooster::None;
         co_return;
     }
     _state = eState::Inspect;
     --_bombCnt;
-    if (EndlessModeUI* hud = EndlessHud()) {
+    if (BoardView* hud = EndlessHud()) {
         hud->SetBombCount(_bombCnt);
         hud->SetBombToggleValue(false);
     }

@@ -2,12 +2,13 @@
 // a block (or fires an armed bomb) and the countdown to the hint.
 #include "board/GameManager.hpp"
 
+#include "board/BlitzStack.hpp"
 #include "board/BoardObjects.hpp"
+#include "board/BoardView.hpp"
 #include "platform/Frame.hpp"
 #include "platform/Input.hpp"
-#include "player/UIManager.hpp"
 
-GameManager::GameManager(gt::Node* boardRoot, BlitzSystem* blitzSys)
+GameManager::GameManager(gt::Node* boardRoot, BlitzStack* blitzSys)
     : _blitzSys(blitzSys), _boardRoot(boardRoot) {
     if (!Inst) Inst = this;
     _titleRoot = _boardRoot->CreateChild("Tiles");
@@ -29,7 +30,7 @@ namespace {
 
 // A popup or an advertisement covers the board: its presses are not the board's.
 bool BoardCovered() {
-    return UIManager::Inst && UIManager::Inst->BlocksBoard();
+    return BoardView::Inst && BoardView::Inst->BlocksBoard();
 }
 
 } // namespace

@@ -7,6 +7,9 @@
 // it runs; no block is created or destroyed during play. Its blocks reach it
 // through their own board pointer, never through Inst.
 //
+// The HUD and the popups answer it through BoardView, the blitz stack through
+// BlitzStack; the board includes neither the flow nor the popups.
+//
 // Inst contract: per world, optional. A world without a board (the lobby, HUD
 // tests) has none, so everyone outside the board checks it before use.
 //
@@ -27,7 +30,7 @@
 #include <memory>
 #include <vector>
 
-class BlitzSystem;
+class BlitzStack;
 
 // A column-major grid addressed as (x, y).
 template <typename T> class Grid {
@@ -52,12 +55,12 @@ class GameManager : public gt::Behaviour {
 public:
     // `boardRoot` is the scene object under which the board's tiles, blocks and
     // spawn points are created; it must outlive the manager.
-    GameManager(gt::Node* boardRoot, BlitzSystem* blitzSys);
+    GameManager(gt::Node* boardRoot, BlitzStack* blitzSys);
     ~GameManager() override;
 
     static inline gt::WorldSlot<GameManager> Inst;
 
-    BlitzSystem* Blitz() const { return _blitzSys; }
+    BlitzStack* Blitz() const { return _blitzSys; }
 
     // ---- state (names as the board rules use them) ----
     bool isGameEnd = true;
@@ -70,7 +73,7 @@ public:
     gt::Node* _titleRoot = nullptr; // tiles
     gt::Node* _blockRoot = nullptr; // blocks
     gt::Node* _spwanRoot = nullptr; // spawn points
-    BlitzSystem* _blitzSys = nullptr;
+    BlitzStack* _blitzSys = nullptr;
 
     Block* _currSelectBlock = nullptr;
     Grid<Block*> currMap;

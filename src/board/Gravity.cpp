@@ -2,10 +2,10 @@
 // blocks drop in from the column's spawn point, and after a short pause the
 // board check resolves what the fall lined up, pass after pass, until the
 // board is still and the turn ends.
+#include "board/BlitzStack.hpp"
 #include "board/BlockMotionController.hpp"
-#include "board/BoardSound.hpp"
 #include "board/GameManager.hpp"
-#include "flow/BlitzSystem.hpp"
+#include "presentation/sound/SoundBridge.hpp"
 
 #include <algorithm>
 #include <array>
@@ -90,9 +90,9 @@ Block* GameManager::FindAboveBlock(Position abovePos) {
 
 void GameManager::PlayDropSound(int _cnt) {
     if (_cnt == 0)
-        PlaySfx(eSoundName::Drop);
+        bridge::PlayEffect(eSoundName::Drop);
     else if (_cnt % 2 == 1)
-        PlaySfx(eSoundName::Drop4);
+        bridge::PlayEffect(eSoundName::Drop4);
     else
-        PlaySfx(eSoundName::Drop3);
+        bridge::PlayEffect(eSoundName::Drop3);
 }

@@ -1,18 +1,17 @@
 // Looking at a still board: the search for a possible move (with the hint it
 // arms and, in Endless mode, the count it shows), the hint pulse, the re-deal
 // when no move is left, and the board check that resolves every line a fall made.
+#include "board/BoardView.hpp"
 #include "board/GameManager.hpp"
-#include "flow/GameUI.hpp"
 #include "player/Data.hpp"
-#include "player/UIManager.hpp"
 
 #include <algorithm>
 #include <array>
 
 namespace {
 
-GameUI* Hud() {
-    return UIManager::Inst ? UIManager::Inst->GetGameUI() : nullptr;
+BoardView* Hud() {
+    return BoardView::Inst;
 }
 
 constexpr float HintDelay = 2.0f;
@@ -27,7 +26,7 @@ void GameManager::FindMatchSystem() {
     }
     _state = eState::NoMatch;
     if (_mode == eGameMode::Blitz) {
-        if (GameUI* ui = Hud()) ui->ShowNoMatch();
+        if (BoardView* ui = Hud()) ui->ShowNoMatch();
         ShuffleBlock();
     }
     // Endless: the board keeps NoMatch until the end watcher answers it.
@@ -124,7 +123,7 @@ bool GameManager::FindPossibleMatch() {
     }
 
     if (_mode == eGameMode::Endless)
-        if (GameUI* ui = Hud(); ui && ui->endless) ui->endless->SetMatchCount(_matchCnt);
+        if (BoardView* ui = Hud(); ui && ui->HasEndlessPanel()) ui->SetMatchCount(_matchCnt);
     return !hintCombine.empty();
 }
 
@@ -224,7 +223,7 @@ gt::Seq GameManager::AllInspectNoMatch(BoolCallback _event) {
 
     const int combo = Data::Inst ? Data::Inst->Combo() : 0;
     if (noMatch && _mode == eGameMode::Endless && combo >= 2)
-        if (GameUI* ui = Hud()) ui->ShowPraise(combo);
+        if (BoardView* ui = Hud()) ui->ShowPraise(combo);
     if (_event) _event(noMatch);
 
     if (currMap.Empty()) co_return;

@@ -1,13 +1,13 @@
 // One block leaving the board and a special item going off: the look of each
 // item, a block's removal, an item's firing with its animation, and the firing
 // of every item still on the board when a game ends.
+#include "board/BlitzStack.hpp"
 #include "board/BlockMotionController.hpp"
-#include "board/BoardSound.hpp"
 #include "board/GameManager.hpp"
-#include "flow/BlitzSystem.hpp"
 #include "platform/Random.hpp"
 #include "presentation/atlas/AtlasManager.hpp"
 #include "presentation/fx/FxManager.hpp"
+#include "presentation/sound/SoundBridge.hpp"
 #include "services/HapticManager.hpp"
 
 #include <fmt/format.h>
@@ -114,8 +114,8 @@ gt::Seq Block::Remove(eColor color, Callback _event) {
     } else {
         Splash(*this);
         ClearCell(*gm, this);
-        PlaySfx(gt::Random::Presentation().Range(0, 2) == 0 ? eSoundName::Jelly_destroy_1
-                                                            : eSoundName::Jelly_destroy_2);
+        bridge::PlayEffect(gt::Random::Presentation().Range(0, 2) == 0 ? eSoundName::Jelly_destroy_1
+                                                                       : eSoundName::Jelly_destroy_2);
     }
 
     _event();
@@ -213,28 +213,28 @@ gt::Seq GameManager::UseItemWaitAnimCo(eItemAnimType itemType, gt::Vector3 maste
     switch (itemType) {
     case eItemAnimType::Liner_Col:
         StartFx(eFxID::StripesEffect, masterPos, TurnedStripe);
-        PlaySfx(eSoundName::Stripes_bonus);
+        bridge::PlayEffect(eSoundName::Stripes_bonus);
         wait = tuning.LinerWaitTime;
         break;
     case eItemAnimType::Liner_Row:
         StartFx(eFxID::StripesEffect, masterPos, FlatStripe);
-        PlaySfx(eSoundName::Stripes_bonus);
+        bridge::PlayEffect(eSoundName::Stripes_bonus);
         wait = tuning.LinerWaitTime;
         break;
     case eItemAnimType::Package:
         StartFx(eFxID::PackageExplosion3x3, masterPos, 0.0f);
-        PlaySfx(eSoundName::Explosion);
+        bridge::PlayEffect(eSoundName::Explosion);
         wait = tuning.PackageWaitTime;
         break;
     case eItemAnimType::MultiColor:
         if (FxManager::Inst) FxManager::Inst->EnterFx(eFxID::Lightning, masterPos, targetPos, 0.0f);
-        PlaySfx(eSoundName::Color_bomb);
+        bridge::PlayEffect(eSoundName::Color_bomb);
         wait = tuning.MultiColorWaitTime;
         break;
     case eItemAnimType::OneCross:
         StartFx(eFxID::StripesEffect, masterPos, FlatStripe);
         StartFx(eFxID::StripesEffect, masterPos, TurnedStripe);
-        PlaySfx(eSoundName::Stripes_bonus);
+        bridge::PlayEffect(eSoundName::Stripes_bonus);
         wait = tuning.LinerWaitTime;
         break;
     case eItemAnimType::ThreeCross:
@@ -242,12 +242,12 @@ gt::Seq GameManager::UseItemWaitAnimCo(eItemAnimType itemType, gt::Vector3 maste
             StartFx(eFxID::StripesEffect, {x, y + static_cast<float>(d), 0}, FlatStripe);
         for (int d = -1; d <= 1; ++d)
             StartFx(eFxID::StripesEffect, {x + static_cast<float>(d), y, 0}, TurnedStripe);
-        PlaySfx(eSoundName::Stripes_bonus);
+        bridge::PlayEffect(eSoundName::Stripes_bonus);
         wait = tuning.LinerWaitTime;
         break;
     case eItemAnimType::BigPackage:
         StartFx(eFxID::PackageExplosion5x5, masterPos, 0.0f);
-        PlaySfx(eSoundName::Explosion);
+        bridge::PlayEffect(eSoundName::Explosion);
         wait = tuning.PackageWaitTime;
         break;
     case eItemAnimType::AllRemove:
@@ -256,7 +256,7 @@ gt::Seq GameManager::UseItemWaitAnimCo(eItemAnimType itemType, gt::Vector3 maste
         break;
     case eItemAnimType::BoosterBomb:
         StartFx(eFxID::PackageExplosionBoom, masterPos, 0.0f);
-        PlaySfx(eSoundName::Explosion);
+        bridge::PlayEffect(eSoundName::Explosion);
         wait = 0.2f;
         break;
     case eItemAnimType::None:

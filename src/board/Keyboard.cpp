@@ -2,9 +2,9 @@
 // pick with Space or Enter, and a swap with the next arrow, which runs the very
 // turn a drag of more than one cell runs. An armed bomb goes off under the cursor.
 #include "board/BoardObjects.hpp"
+#include "board/BoardView.hpp"
 #include "board/GameManager.hpp"
 #include "platform/Input.hpp"
-#include "player/UIManager.hpp"
 #include "presentation/atlas/AtlasManager.hpp"
 
 namespace {
@@ -25,7 +25,7 @@ gt::Vector2 ArrowPressed() {
 
 // A popup or an advertisement covers the board: the keys are theirs.
 bool BoardCovered() {
-    return UIManager::Inst && UIManager::Inst->BlocksBoard();
+    return BoardView::Inst && BoardView::Inst->BlocksBoard();
 }
 
 } // namespace

@@ -1,25 +1,25 @@
 // A game from deal to teardown: the mode's settings, the board and the camera,
 // the ready phase, the end watcher of each mode, the end sequence, and the exit
 // that stops every board sequence and removes the board.
+#include "board/BlitzStack.hpp"
 #include "board/BlockMotionController.hpp"
 #include "board/BoardObjects.hpp"
-#include "board/BoardSound.hpp"
+#include "board/BoardView.hpp"
 #include "board/GameManager.hpp"
-#include "flow/BlitzSystem.hpp"
-#include "flow/GameUI.hpp"
 #include "platform/Frame.hpp"
 #include "platform/Input.hpp"
 #include "player/Data.hpp"
-#include "player/UIManager.hpp"
+#include "presentation/sound/SoundBridge.hpp"
 
 namespace {
 
-GameUI* Hud() {
-    return UIManager::Inst ? UIManager::Inst->GetGameUI() : nullptr;
+BoardView* Hud() {
+    return BoardView::Inst;
 }
-EndlessModeUI* EndlessHud() {
-    GameUI* ui = Hud();
-    return ui ? ui->endless : nullptr;
+// The Endless panel of the HUD, when there is one.
+BoardView* EndlessHud() {
+    BoardView* ui = Hud();
+    return ui && ui->HasEndlessPanel() ? ui : nullptr;
 }
 
 // Where the end announcement will play; the board waits as long for it.
@@ -38,7 +38,7 @@ void GameManager::GameStart(eGameMode mode) {
     BlockMotionController& tuning = *BlockMotionController::Inst;
     if (_mode == eGameMode::Endless) {
         _bombCnt = 1;
-        if (EndlessModeUI* hud = EndlessHud()) hud->SetBombCount(1);
+        if (BoardView* hud = EndlessHud()) hud->SetBombCount(1);
         tuning.ColorKind = 7;
         _itemMake = false;
         mapSizeX = 6;
@@ -94,7 +94,7 @@ gt::Seq GameManager::CheckGameEndCo() {
             }
             if (_timer <= WarningTime && !_isPlayed_WarningTime) {
                 _isPlayed_WarningTime = true;
-                PlayBgm(eSoundName::Warning_time, true); // over the game music, which keeps playing
+                bridge::PlayMusic(eSoundName::Warning_time, true); // over the game music, which keeps playing
             }
             co_await gt::NextFrame();
         }
@@ -105,11 +105,11 @@ gt::Seq GameManager::CheckGameEndCo() {
     } else {
         for (;;) {
             if (_state != eState::NoMatch) co_await gt::Until([this] { return _state == eState::NoMatch; });
-            if (GameUI* ui = Hud()) co_await ui->ShowNoMatch();
+            if (BoardView* ui = Hud()) co_await ui->ShowNoMatch();
             // The bomb question: until it can be asked, a bomb in hand is used
             // (the question's ok) and an empty hand ends the game.
             if (_bombCnt > 0) {
-                if (EndlessModeUI* hud = EndlessHud())
+                if (BoardView* hud = EndlessHud())
                     hud->SetBombToggleValue(true);
                 else
                     _currBooster = eBooster::Bomb;
@@ -127,7 +127,7 @@ gt::Seq GameManager::CheckGameEndCo() {
 gt::Seq GameManager::GameEndCo() {
     isGameEnd = true;
     ShowHint(false);
-    StopAllBgm();
+    bridge::StopAllMusic();
     co_await gt::Seconds(EndAnnouncementTime);
     co_await gt::Seconds(0.5);
     co_await EndingUseItem();

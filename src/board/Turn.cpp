@@ -1,12 +1,12 @@
 // The player's turn: watching a drag until it picks a direction, the swap of
 // two blocks (or the slide of an item onto another), resolving both match
 // groups, the slide back of a swap that matched nothing, and the turn's end.
-#include "board/BoardSound.hpp"
+#include "board/BlitzStack.hpp"
 #include "board/GameManager.hpp"
-#include "flow/BlitzSystem.hpp"
 #include "platform/Input.hpp"
 #include "player/Data.hpp"
 #include "presentation/fx/FxManager.hpp"
+#include "presentation/sound/SoundBridge.hpp"
 
 #include <cmath>
 
@@ -126,14 +126,14 @@ gt::Seq GameManager::SwitchBlocks(gt::Vector3 offset) {
 
     if (noMatch) {
         if (_swapAnimEnd < 2) co_await gt::Until([this] { return _swapAnimEnd >= 2; });
-        PlaySfx(eSoundName::Wrong_match);
+        bridge::PlayEffect(eSoundName::Wrong_match);
         co_await SwapMove(gt::Vector2::Zero() - dir, nullptr);
         _state = eState::Idle;
         UnselectBlock();
         co_return;
     }
 
-    PlaySfx(CrashSound(_blitzSys ? _blitzSys->GetStack() : 1));
+    bridge::PlayEffect(CrashSound(_blitzSys ? _blitzSys->GetStack() : 1));
     if (_blitzSys) {
         _blitzSys->SetStack();
         _blitzSys->Pause();

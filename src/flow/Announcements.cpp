@@ -2,9 +2,9 @@
 // fading (praise) or holding (no match), then reports that it is done.
 #include "flow/Announcements.hpp"
 
-#include "flow/Bridges.hpp"
 #include "flow/HudWidgets.hpp"
 #include "platform/Frame.hpp"
+#include "presentation/sound/SoundBridge.hpp"
 
 DirectionRoot::DirectionRoot(gt::Node* parent, const char* name) {
     node = parent->CreateChild(name);

@@ -1,7 +1,8 @@
 // The Blitz countdown panel.
 #include "flow/BlitzModeUI.hpp"
 
-#include "flow/Bridges.hpp"
+#include "presentation/atlas/Sprites.hpp"
+#include "presentation/sound/SoundBridge.hpp"
 
 namespace {
 constexpr float kRowY = 478;

@@ -4,10 +4,11 @@
 
 #include "board/BlockMotionController.hpp"
 #include "board/GameManager.hpp"
-#include "flow/Bridges.hpp"
 #include "platform/Frame.hpp"
 #include "platform/Log.hpp"
 #include "platform/Tween.hpp"
+#include "presentation/atlas/Sprites.hpp"
+#include "presentation/sound/SoundBridge.hpp"
 #include "services/HapticManager.hpp"
 
 #include <fmt/format.h>

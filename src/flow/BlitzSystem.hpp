@@ -6,8 +6,10 @@
 // Lifetime: built after BlockMotionController (it captures the motion values
 // it later scales). Its gauge, multiplier text and effect objects are built
 // under the HUD node it is given, which must outlive it; without one it keeps
-// them in a root of its own. Its per-frame step runs as a Behaviour.
+// them in a root of its own. Its per-frame step runs as a Behaviour. The board
+// holds it as its BlitzStack.
 #pragma once
+#include "board/BlitzStack.hpp"
 #include "flow/HudWidgets.hpp"
 #include "platform/Behaviour.hpp"
 #include "platform/Math.hpp"
@@ -17,26 +19,27 @@
 #include <memory>
 #include <vector>
 
-class BlitzSystem : public gt::Behaviour {
+class BlitzSystem : public gt::Behaviour, public BlitzStack {
 public:
     explicit BlitzSystem(gt::Node* hudParent = nullptr);
     ~BlitzSystem() override;
 
     // A new Blitz game: level 0, bonus 1, the gauge empty with room for every level.
-    void Init();
-    void Enter() { _isEnter = true; }
+    void Init() override;
+    void Enter() override { _isEnter = true; }
     // One matching swap: the next level (or, at the top, one more bonus).
-    void SetStack();
-    void Pause() { _isEnter = false; }
-    void Restart() { _isEnter = true; }
+    void SetStack() override;
+    void Pause() override { _isEnter = false; }
+    void Restart() override { _isEnter = true; }
     // Time is up (or the game is left): the stack falls to 0 and the effects go off.
-    void Exit();
+    void Exit() override;
     // Effects and gauge colour of the current level.
     void CheckEffect();
 
-    int GetStack() const { return _stackIdx + 1; }
-    bool IsBlitz() const { return _stackIdx > 8; }
-    int BonusStack() const { return _bonusStack; }
+    int GetStack() const override { return _stackIdx + 1; }
+    int StackIndex() const override { return _stackIdx; }
+    bool IsBlitz() const override { return _stackIdx > 8; }
+    int BonusStack() const override { return _bonusStack; }
     int LevelCount() const { return static_cast<int>(_stackTime.size()); }
 
     void Update() override;

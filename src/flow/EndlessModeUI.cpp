@@ -2,8 +2,9 @@
 #include "flow/EndlessModeUI.hpp"
 
 #include "board/GameManager.hpp"
-#include "flow/Bridges.hpp"
 #include "flow/HudWidgets.hpp"
+#include "presentation/atlas/Sprites.hpp"
+#include "presentation/sound/SoundBridge.hpp"
 
 #include <fmt/format.h>
 

@@ -2,10 +2,10 @@
 #include "flow/GameUI.hpp"
 
 #include "board/GameManager.hpp"
-#include "flow/Bridges.hpp"
 #include "flow/HudWidgets.hpp"
 #include "platform/Frame.hpp"
 #include "platform/Log.hpp"
+#include "presentation/atlas/Sprites.hpp"
 
 #include <algorithm>
 #include <cmath>

@@ -1,7 +1,7 @@
 // HUD building blocks.
 #include "flow/HudWidgets.hpp"
 
-#include "flow/Bridges.hpp"
+#include "presentation/atlas/Sprites.hpp"
 
 #include <fmt/format.h>
 

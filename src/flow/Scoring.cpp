@@ -1,11 +1,10 @@
 // Points, combos and moves: the block values, the two modes' formulas for a
 // removal's points, and the refresh of the score display (committed + pending).
+#include "board/BlitzStack.hpp"
 #include "board/Block.hpp"
+#include "board/BoardView.hpp"
 #include "board/GameManager.hpp"
-#include "flow/BlitzSystem.hpp"
-#include "flow/GameUI.hpp"
 #include "player/Data.hpp"
-#include "player/UIManager.hpp"
 
 #include <algorithm>
 
@@ -59,16 +58,14 @@ void GameManager::AddPoint(int value) {
     case eGameMode::Blitz: {
         // Without a blitz system the stack stands at level 0 with no bonus.
         const int bonus = _blitzSys ? _blitzSys->BonusStack() : 1;
-        const int stack = _blitzSys ? _blitzSys->_stackIdx : 0;
+        const int stack = _blitzSys ? _blitzSys->StackIndex() : 0;
         _scoreTemp += value * bonus * (c + 1) * (stack + 1);
         break;
     }
     default:
         break;
     }
-    if (UIManager::Inst)
-        if (GameUI* ui = UIManager::Inst->GetGameUI())
-            ui->SetScoreTxt(_scoreTemp + (Data::Inst ? Data::Inst->Score() : 0));
+    if (BoardView::Inst) BoardView::Inst->SetScoreTxt(_scoreTemp + (Data::Inst ? Data::Inst->Score() : 0));
 }
 
 void GameManager::AddComboCount(int combo) {

@@ -2,18 +2,21 @@
 // setters and the notification walk.
 #include "player/Data.hpp"
 
-#include "flow/Bridges.hpp"
 #include "platform/Log.hpp"
+#include "presentation/sound/SoundBridge.hpp"
 
 #include <algorithm>
 #include <limits>
 
 Data::Data(gt::IPrefs& prefs, Clock clock) : _prefs(prefs), _clock(std::move(clock)) {
     if (!Inst) Inst = this;
+    // The record's sound switches are the ones the sound manager obeys.
+    if (!SoundSwitches::Inst) SoundSwitches::Inst = this;
     _event.reserve(8);
 }
 
 Data::~Data() {
+    if (SoundSwitches::Inst == this) SoundSwitches::Inst = nullptr;
     if (Inst == this) Inst = nullptr;
 }
 

@@ -1,6 +1,7 @@
 // The player-data singleton: the stored record (written through on every change),
 // the per-game counters (score, combo, moves; never stored) and the change
-// notification that picks listeners by the name of their handler.
+// notification that picks listeners by the name of their handler. Its sound
+// switches are the ones the sound manager obeys (SoundSwitches).
 //
 // Lifetime: the first Data of a world becomes Inst and stays it until destroyed; a
 // later one leaves Inst alone. The prefs store must outlive every Data built on it.
@@ -10,6 +11,7 @@
 #include "platform/Prefs.hpp"
 #include "platform/World.hpp"
 #include "player/GameData.hpp"
+#include "presentation/sound/SoundSwitches.hpp"
 
 #include <cstdint>
 #include <functional>
@@ -18,14 +20,14 @@
 #include <string_view>
 #include <vector>
 
-class Data {
+class Data : public SoundSwitches {
 public:
     using Clock = std::function<UtcTime()>;
 
     // `clock` gives the current UTC time (new records, the life clock); the
     // system clock when empty.
     explicit Data(gt::IPrefs& prefs, Clock clock = {});
-    ~Data();
+    ~Data() override;
     Data(const Data&) = delete;
     Data& operator=(const Data&) = delete;
 
@@ -62,9 +64,9 @@ public:
     void SetLifeDate(UtcTime v);
     std::int32_t BlitzRank() const { return _gameData.blitzRank; }
     void SetBlitzRank(std::int32_t v);
-    bool IsSfxMute() const { return _gameData.isSfxMute; }
+    bool IsSfxMute() const override { return _gameData.isSfxMute; }
     void SetIsSfxMute(bool v); // muting stops every playing effect
-    bool IsBgmMute() const { return _gameData.isBgmMute; }
+    bool IsBgmMute() const override { return _gameData.isBgmMute; }
     void SetIsBgmMute(bool v); // muting stops the music, unmuting starts the screen's music
     bool IsHapticOff() const { return _gameData.isHapticOff; }
     void SetIsHapticOff(bool v);

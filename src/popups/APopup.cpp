@@ -4,7 +4,7 @@
 #include "platform/ui/Root.hpp"
 #include "platform/ui/Theme.hpp"
 #include "platform/ui/Widget.hpp"
-#include "player/UIManager.hpp"
+#include "popups/UIManager.hpp"
 
 #include <algorithm>
 

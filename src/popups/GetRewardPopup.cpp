@@ -1,10 +1,10 @@
 // The granted reward's layout, and handing it over when it is dismissed.
 #include "popups/GetRewardPopup.hpp"
 
-#include "flow/Bridges.hpp"
 #include "platform/ui/Root.hpp"
 #include "popups/PopupCallbacks.hpp"
 #include "popups/PopupText.hpp"
+#include "presentation/sound/SoundBridge.hpp"
 
 using namespace gt::ui;
 

@@ -6,8 +6,8 @@
 #include "platform/Scene.hpp"
 #include "platform/World.hpp"
 #include "platform/ui/Root.hpp"
-#include "player/UIManager.hpp"
 #include "popups/PopupCallbacks.hpp"
+#include "popups/UIManager.hpp"
 #include "services/ads/AdsManager.hpp"
 
 PopupContainer::PopupContainer(gt::ui::Root& ui, PopupServices services)

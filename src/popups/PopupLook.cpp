@@ -1,7 +1,7 @@
 // Building a popup's frame and contents from the theme.
 #include "popups/PopupLook.hpp"
 
-#include "flow/Bridges.hpp"
+#include "presentation/atlas/Sprites.hpp"
 
 using namespace gt::ui;
 namespace pal = gt::ui::theme::palette;

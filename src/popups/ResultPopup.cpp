@@ -2,14 +2,14 @@
 #include "popups/ResultPopup.hpp"
 
 #include "board/GameManager.hpp"
-#include "flow/Bridges.hpp"
 #include "platform/Log.hpp"
 #include "platform/ui/Root.hpp"
 #include "player/Data.hpp"
-#include "player/UIManager.hpp"
 #include "popups/PopupText.hpp"
 #include "popups/RankHistory.hpp"
 #include "popups/RankingPopup.hpp"
+#include "popups/UIManager.hpp"
+#include "presentation/sound/SoundBridge.hpp"
 #include "services/leaderboard/LeaderboardManager.hpp"
 
 namespace {

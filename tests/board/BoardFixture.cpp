@@ -11,7 +11,7 @@
 #include "platform/Random.hpp"
 #include "platform/headless/HeadlessBackend.hpp"
 #include "player/Data.hpp"
-#include "player/UIManager.hpp"
+#include "popups/UIManager.hpp"
 #include "presentation/atlas/AtlasManager.hpp"
 #include "presentation/fx/FxManager.hpp"
 #include "services/HapticManager.hpp"

@@ -22,7 +22,6 @@
 #pragma once
 #include "board/BlockMotionController.hpp"
 #include "board/BoardInvariants.hpp"
-#include "board/BoardSound.hpp"
 #include "board/GameManager.hpp"
 #include "flow/BlitzSystem.hpp"
 #include "flow/GameUI.hpp"
@@ -32,10 +31,11 @@
 #include "platform/Random.hpp"
 #include "platform/headless/HeadlessBackend.hpp"
 #include "player/Data.hpp"
-#include "player/UIManager.hpp"
 #include "popups/APopup.hpp"
+#include "popups/UIManager.hpp"
 #include "presentation/atlas/AtlasManager.hpp"
 #include "presentation/fx/FxManager.hpp"
+#include "presentation/sound/SoundBridge.hpp"
 #include "services/HapticManager.hpp"
 
 #include <gtest/gtest.h>
@@ -146,6 +146,18 @@ class TestPopup : public APopup {
 public:
     TestPopup() : APopup(nullptr) {}
 };
+
+// Hears every sound effect the game plays, as the board's tests want it: the
+// effect's name only (pass {} to stop listening).
+inline void SetSfxProbe(std::function<void(eSoundName)> probe) {
+    if (!probe) {
+        bridge::SetSoundProbe(nullptr);
+        return;
+    }
+    bridge::SetSoundProbe([probe = std::move(probe)](const bridge::SoundCall& c) {
+        if (c.kind == bridge::SoundCall::Kind::PlayEffect) probe(c.sound);
+    });
+}
 
 // Cells print as (x,y) in test messages.
 inline void PrintTo(const Position& p, std::ostream* os) {

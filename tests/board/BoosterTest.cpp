@@ -1,7 +1,7 @@
 // The bomb booster: arming through the HUD, the blast's area and order, what
 // it costs and scores, and the vibration shared with the item firings.
 #include "board/BoardFixture.hpp"
-#include "board/BoardSound.hpp"
+#include "presentation/sound/SoundBridge.hpp"
 
 #include <algorithm>
 

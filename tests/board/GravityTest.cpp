@@ -2,7 +2,7 @@
 // fresh blocks, how long a fall takes, the drop sounds, and a chain reaction
 // through the whole turn with its combos and committed score.
 #include "board/BoardFixture.hpp"
-#include "board/BoardSound.hpp"
+#include "presentation/sound/SoundBridge.hpp"
 
 #include <algorithm>
 #include <map>

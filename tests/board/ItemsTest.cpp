@@ -2,9 +2,9 @@
 // items caught in a firing fire in turn, the look of each item, and the firing
 // of every item left on the board when a game ends.
 #include "board/BoardFixture.hpp"
-#include "board/BoardSound.hpp"
 #include "flow/BlitzSystem.hpp"
 #include "presentation/fx/FxManager.hpp"
+#include "presentation/sound/SoundBridge.hpp"
 #include "services/HapticManager.hpp"
 
 #include <gtest/gtest.h>

@@ -3,8 +3,8 @@
 // the Endless end on a board without moves, the end sequence, and the exit.
 #include "app/Bot.hpp"
 #include "board/BoardFixture.hpp"
-#include "board/BoardSound.hpp"
 #include "platform/headless/RecordedAudio.hpp"
+#include "presentation/sound/SoundBridge.hpp"
 #include "presentation/sound/SoundManager.hpp"
 
 #include <algorithm>

@@ -2,7 +2,7 @@
 // the one-cell threshold, the slide back of a swap that lines up nothing, the
 // counters of a swap that matches, item swaps, and when a press is refused.
 #include "board/BoardFixture.hpp"
-#include "board/BoardSound.hpp"
+#include "presentation/sound/SoundBridge.hpp"
 
 #include <algorithm>
 #include <cmath>

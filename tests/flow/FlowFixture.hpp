@@ -5,13 +5,13 @@
 #include "board/BlockMotionController.hpp"
 #include "board/GameManager.hpp"
 #include "flow/BlitzSystem.hpp"
-#include "flow/Bridges.hpp"
 #include "flow/GameUI.hpp"
 #include "platform/Engine.hpp"
 #include "platform/Prefs.hpp"
 #include "platform/Scene.hpp"
 #include "player/Data.hpp"
-#include "player/UIManager.hpp"
+#include "popups/UIManager.hpp"
+#include "presentation/sound/SoundBridge.hpp"
 #include "services/HapticManager.hpp"
 
 #include <gtest/gtest.h>

@@ -2,9 +2,9 @@
 // setters (write-through, the life cap, coins saved before listeners hear of
 // them, mute calls into sound) and notification by handler name.
 #include "player/Data.hpp"
-#include "flow/Bridges.hpp"
 #include "platform/Log.hpp"
 #include "platform/Prefs.hpp"
+#include "presentation/sound/SoundBridge.hpp"
 
 #include <gtest/gtest.h>
 

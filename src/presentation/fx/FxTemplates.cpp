@@ -2,7 +2,7 @@
 // how long each effect plays. One cell of the board is one unit here.
 #include "presentation/fx/FxTemplates.hpp"
 
-#include "flow/Bridges.hpp"
+#include "presentation/atlas/Sprites.hpp"
 #include "presentation/fx/FireworkSplash.hpp"
 #include "presentation/fx/Lightning.hpp"
 

@@ -4,8 +4,8 @@
 
 #include "platform/Assets.hpp"
 #include "platform/Log.hpp"
-#include "player/Data.hpp"
 #include "presentation/csv/Util.hpp"
+#include "presentation/sound/SoundSwitches.hpp"
 
 #include <algorithm>
 #include <cctype>
@@ -139,8 +139,8 @@ void SoundManager::PlaySoundBGM(eSoundName _name, bool _isFade) {
 
 void SoundManager::Play(eSoundName name, bool fade, Channel channel) {
     if (_duplicate) return;
-    if (Data::Inst && (channel == Channel::Effect ? Data::Inst->IsSfxMute() : Data::Inst->IsBgmMute()))
-        return;
+    const SoundSwitches* switches = SoundSwitches::Inst;
+    if (switches && (channel == Channel::Effect ? switches->IsSfxMute() : switches->IsBgmMute())) return;
     const SoundData data = Lookup(name);
     gt::AudioSourceId source = TakeSource();
     _audio.SetClip(source, data.AudioClip);
@@ -160,7 +160,7 @@ void SoundManager::Play(eSoundName name, bool fade, Channel channel) {
 }
 
 void SoundManager::RePlaySoundBGM() {
-    if (_duplicate || (Data::Inst && Data::Inst->IsBgmMute())) return;
+    if (_duplicate || (SoundSwitches::Inst && SoundSwitches::Inst->IsBgmMute())) return;
     MusicContext ctx = _musicContext ? _musicContext() : MusicContext{};
     eSoundName music = !ctx.inGame ? eSoundName::Game_map_music
                                    : (ctx.blitz ? eSoundName::Game_music_2 : eSoundName::Game_music);

@@ -1,8 +1,8 @@
 // The ad panel's objects and their texts.
 #include "services/ads/AdPanelView.hpp"
 
-#include "flow/Bridges.hpp"
 #include "platform/Scene.hpp"
+#include "presentation/atlas/Sprites.hpp"
 
 #include <fmt/format.h>
 

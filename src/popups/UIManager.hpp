@@ -9,6 +9,7 @@
 // checks it, and without it no popup is open.
 #pragma once
 #include "board/BoardTypes.hpp"
+#include "board/BoardView.hpp"
 #include "platform/Behaviour.hpp"
 #include "platform/World.hpp"
 
@@ -25,7 +26,7 @@ class APopup;
 class GameUI;
 class PopupContainer;
 
-class UIManager : public gt::Behaviour {
+class UIManager : public gt::Behaviour, public BoardView {
 public:
     explicit UIManager(GameUI* gameUI = nullptr);
     ~UIManager() override;
@@ -67,7 +68,16 @@ public:
     bool IsAdShowing() const;
     // The board takes no press while a popup is open or an advertisement covers
     // it, nor one that went to a widget of the interface (a HUD button).
-    bool BlocksBoard() const;
+    bool BlocksBoard() const override;
+
+    // ---- the board's view of the HUD (BoardView), through the HUD held here ----
+    gt::SeqHandle ShowNoMatch() override;
+    void ShowPraise(int combo) override;
+    void SetScoreTxt(int score) override;
+    bool HasEndlessPanel() const override;
+    void SetBombCount(int count) override;
+    void SetBombToggleValue(bool on) override;
+    void SetMatchCount(int count) override;
 
     // ---- the back key (Escape on desktop) ----
     // Every frame, on the interface clock (it works over a paused game): a back key

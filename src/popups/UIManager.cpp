@@ -1,14 +1,14 @@
 // Starting and leaving a game from the user interface, the back key, and the
 // order in which open popups are drawn.
-#include "player/UIManager.hpp"
+#include "popups/UIManager.hpp"
 
 #include "board/GameManager.hpp"
-#include "flow/Bridges.hpp"
 #include "flow/GameUI.hpp"
 #include "platform/Input.hpp"
 #include "platform/ui/Root.hpp"
 #include "popups/APopup.hpp"
 #include "popups/PopupContainer.hpp"
+#include "presentation/sound/SoundBridge.hpp"
 #include "services/ads/AdPanel.hpp"
 
 namespace {
@@ -21,11 +21,41 @@ std::uint64_t InterfaceStep() {
 
 UIManager::UIManager(GameUI* gameUI) : gt::Behaviour(gt::TimeDomain::Interface), _gameUI(gameUI) {
     if (!Inst) Inst = this;
+    if (!BoardView::Inst) BoardView::Inst = this;
     OpenPopupStk.reserve(16);
 }
 
 UIManager::~UIManager() {
+    if (BoardView::Inst == this) BoardView::Inst = nullptr;
     if (Inst == this) Inst = nullptr;
+}
+
+gt::SeqHandle UIManager::ShowNoMatch() {
+    return _gameUI ? _gameUI->ShowNoMatch() : gt::SeqHandle();
+}
+
+void UIManager::ShowPraise(int combo) {
+    if (_gameUI) _gameUI->ShowPraise(combo);
+}
+
+void UIManager::SetScoreTxt(int score) {
+    if (_gameUI) _gameUI->SetScoreTxt(score);
+}
+
+bool UIManager::HasEndlessPanel() const {
+    return _gameUI && _gameUI->endless;
+}
+
+void UIManager::SetBombCount(int count) {
+    if (HasEndlessPanel()) _gameUI->endless->SetBombCount(count);
+}
+
+void UIManager::SetBombToggleValue(bool on) {
+    if (HasEndlessPanel()) _gameUI->endless->SetBombToggleValue(on);
+}
+
+void UIManager::SetMatchCount(int count) {
+    if (HasEndlessPanel()) _gameUI->endless->SetMatchCount(count);
 }
 
 void UIManager::SetPopupContainer(PopupContainer* popups) {

@@ -1,8 +1,6 @@
-// Forwarding to the sound manager and the atlases; a missing manager (tests,
-// headless runs, start-up order) means silence and no sprite.
-#include "flow/Bridges.hpp"
+// Forwarding to the sound manager of the current world; none means silence.
+#include "presentation/sound/SoundBridge.hpp"
 
-#include "presentation/atlas/AtlasManager.hpp"
 #include "presentation/sound/SoundManager.hpp"
 
 namespace bridge {
@@ -55,14 +53,6 @@ void StopAllMusic() {
 void ReplayMusic() {
     Tell(SoundCall::Kind::ReplayMusic);
     if (auto* sm = Sm()) sm->RePlaySoundBGM();
-}
-
-const gt::Sprite* ItemSprite(std::string_view name) {
-    return AtlasManager::Inst ? AtlasManager::Inst->GetSprite(eAtlasType::Item, name) : nullptr;
-}
-
-const gt::Sprite* UiSprite(std::string_view name) {
-    return AtlasManager::Inst ? AtlasManager::Inst->GetSprite(eAtlasType::UI, name) : nullptr;
 }
 
 } // namespace bridge
