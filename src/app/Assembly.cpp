@@ -18,6 +18,7 @@
 #include "player/Data.hpp"
 #include "popups/AdLayer.hpp"
 #include "popups/PopupContainer.hpp"
+#include "popups/PurchaseDialog.hpp"
 #include "popups/UIManager.hpp"
 #include "presentation/atlas/AtlasManager.hpp"
 #include "presentation/fx/FxManager.hpp"
@@ -27,6 +28,8 @@
 #include "services/HapticManager.hpp"
 #include "services/LocalServices.hpp"
 #include "services/ads/AdsManager.hpp"
+#include "services/iap/IAPManager.hpp"
+#include "services/iap/PurchaseLedger.hpp"
 #include "services/leaderboard/LeaderboardManager.hpp"
 
 #include <algorithm>
@@ -89,6 +92,12 @@ Assembly::Assembly(Config config) : _config(std::move(config)) {
                                                          [] { return Data::Inst ? Data::Inst->Score() : 0; });
     _ads = std::make_unique<AdsManager>(_services->AdNetwork(), post,
                                         [](int min, int max) { return gt::Random::Ads().Range(min, max); });
+    // Purchases: credited through the ledger kept in the player's own store. The
+    // purchase service starts now (packs paid for in an earlier run but not yet
+    // credited arrive as soon as it has).
+    _ledger = std::make_unique<PurchaseLedger>(*prefs, *_data);
+    _iap = std::make_unique<IAPManager>(_services->Store(), *_ledger);
+    _iap->InitAsync({});
 
     // 8. The HUD, the user-interface owner, the popups over the HUD and the
     // advertisement over everything.
@@ -98,10 +107,13 @@ Assembly::Assembly(Config config) : _config(std::move(config)) {
     _ui = std::make_unique<UIManager>(_gameUI.get());
     _ui->SetInterface(_interface.get());
     _popups = std::make_unique<PopupContainer>(
-        *_interface, PopupServices{_data.get(), _leaderboards.get(), _ads.get(), post});
+        *_interface, PopupServices{_data.get(), _leaderboards.get(), _ads.get(), post, _iap.get(),
+                                   &_services->GameServices(), nullptr});
     _ui->SetPopupContainer(_popups.get());
     _leaderboards->onLoginChanged = [this](bool success) { _ui->SetActiveRankingBtn(success); };
     _ui->SetActiveRankingBtn(_leaderboards->LoginSuccess);
+    // The sandbox store asks its question on a sheet of its own, above the popups.
+    _purchaseDialog = std::make_unique<PurchaseDialog>(*_interface, _services->Store());
     _adLayer = std::make_unique<AdLayer>(*_interface, _services->Panel());
     _ui->SetAdPanel(&_services->Panel());
     // Unmuting music picks the track of what is on screen: a game of its mode, or the lobby.
@@ -137,6 +149,7 @@ Assembly::~Assembly() {
     _blitz.reset();
     _ui->SetAdPanel(nullptr);
     _adLayer.reset();
+    _purchaseDialog.reset();
     _ui->SetPopupContainer(nullptr);
     _popups.reset();
     _ui->SetInterface(nullptr);
@@ -144,6 +157,8 @@ Assembly::~Assembly() {
     _ui.reset();
     _gameUI.reset();
     _interface.reset();
+    _iap.reset();
+    _ledger.reset();
     _ads.reset();
     _leaderboards.reset();
     _services.reset();

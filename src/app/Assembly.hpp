@@ -34,6 +34,9 @@ class FxManager;
 class GameManager;
 class GameUI;
 class HapticManager;
+class IAPManager;
+class PurchaseDialog;
+class PurchaseLedger;
 class LeaderboardManager;
 class LocalServices;
 class PopupContainer;
@@ -81,6 +84,8 @@ public:
     PopupContainer& Popups() const { return *_popups; }
     LocalServices& Services() const { return *_services; }
     AdLayer& Ads() const { return *_adLayer; }
+    IAPManager& Purchases() const { return *_iap; }
+    PurchaseDialog& StoreSheet() const { return *_purchaseDialog; }
     Background& Back() const { return *_background; }
 
 private:
@@ -101,10 +106,13 @@ private:
     std::unique_ptr<LocalServices> _services;
     std::unique_ptr<LeaderboardManager> _leaderboards;
     std::unique_ptr<AdsManager> _ads;
+    std::unique_ptr<PurchaseLedger> _ledger;
+    std::unique_ptr<IAPManager> _iap;
     std::unique_ptr<gt::ui::Root> _interface;
     std::unique_ptr<GameUI> _gameUI;
     std::unique_ptr<UIManager> _ui;
     std::unique_ptr<PopupContainer> _popups;
+    std::unique_ptr<PurchaseDialog> _purchaseDialog;
     std::unique_ptr<AdLayer> _adLayer;
     std::unique_ptr<BlitzSystem> _blitz;
     std::unique_ptr<GameManager> _game;

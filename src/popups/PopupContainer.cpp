@@ -20,6 +20,7 @@ PopupContainer::PopupContainer(gt::ui::Root& ui, PopupServices services)
     _checkPopup = std::make_unique<::CheckPopup>(*_layer);
     _askUseBoosterPopup = std::make_unique<::AskUseBoosterPopup>(*_layer);
     _pausePopup = std::make_unique<::PausePopup>(*_layer);
+    _shopPopup = std::make_unique<::ShopPopup>(*_layer, _services);
 }
 
 PopupContainer::~PopupContainer() = default;
@@ -35,6 +36,7 @@ void PopupContainer::Init() {
     _askUseBoosterPopup->Init();
     _rankingPopup->Init();
     _pausePopup->Init();
+    _shopPopup->Init();
 }
 
 void PopupContainer::SetActiveRankingBtn(bool isActive) {
@@ -44,9 +46,9 @@ void PopupContainer::SetActiveRankingBtn(bool isActive) {
 void PopupContainer::CloseAll() {
     _boosterOffer = BoosterOffer::None;
     _boosterEvent = nullptr;
-    APopup* const all[] = {_pausePopup.get(),     _askUseBoosterPopup.get(), _checkPopup.get(),
-                           _getRewardPopup.get(), _rewardPopup.get(),        _rankingPopup.get(),
-                           _resultPopup.get()};
+    APopup* const all[] = {_shopPopup.get(),    _pausePopup.get(),     _askUseBoosterPopup.get(),
+                           _checkPopup.get(),   _getRewardPopup.get(), _rewardPopup.get(),
+                           _rankingPopup.get(), _resultPopup.get()};
     if (UIManager::Inst) {
         // The stack's order first, so the latest closes first.
         std::vector<APopup*>& stack = UIManager::Inst->OpenPopupStk;

@@ -15,6 +15,7 @@
 #include "popups/RankingPopup.hpp"
 #include "popups/ResultPopup.hpp"
 #include "popups/RewardPopup.hpp"
+#include "popups/ShopPopup.hpp"
 #include "services/MainThread.hpp"
 
 #include <functional>
@@ -48,7 +49,7 @@ public:
     ::CheckPopup& CheckPopup() const { return *_checkPopup; }
     ::AskUseBoosterPopup& AskUseBoosterPopup() const { return *_askUseBoosterPopup; }
     ::PausePopup& PausePopup() const { return *_pausePopup; }
-    // The settings and shop popups join with the lobby.
+    ::ShopPopup& ShopPopup() const { return *_shopPopup; }
 
     // The Endless game's bomb offer, when the player agreed to use a bomb but has
     // none: a rewarded advertisement grants one. `_event` hears once whether it was
@@ -83,6 +84,7 @@ private:
     std::unique_ptr<::CheckPopup> _checkPopup;
     std::unique_ptr<::AskUseBoosterPopup> _askUseBoosterPopup;
     std::unique_ptr<::PausePopup> _pausePopup;
+    std::unique_ptr<::ShopPopup> _shopPopup;
 
     // The bomb offer in progress: its caller, and whether the reward was earned.
     enum class BoosterOffer { None, Offered, Granting };

@@ -86,6 +86,10 @@ void UIManager::GameExit() {
     });
 }
 
+void UIManager::OpenShop() {
+    if (_popupContainer) _popupContainer->ShopPopup().Enter();
+}
+
 bool UIManager::IsAdShowing() const {
     return _adPanel && _adPanel->IsOpen();
 }

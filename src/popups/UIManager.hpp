@@ -63,6 +63,11 @@ public:
     // Closes the HUD, removes the board and returns to the lobby music.
     void GameExit();
 
+    // ---- the lobby's and the HUD's buttons ----
+    // Opens the coin shop over whatever is showing (the lobby's coin button, an
+    // offer that needs more coins).
+    void OpenShop();
+
     // ---- what covers the board ----
     bool IsPopupOpen() const { return !OpenPopupStk.empty(); }
     bool IsAdShowing() const;

@@ -680,6 +680,196 @@ def logo():
     return s
 
 
+# ---------------------------------------------------------------- shop, store and catalogue
+
+def coin_at(s, cx, cy, r, tilt=1.0):
+    """One coin seen from the front (tilt < 1 squashes it into a lying coin)."""
+    s.add(ellipse(cx, cy + r * 0.16, r, r * tilt, fill=INK, fill_opacity=0.25))
+    s.add(ellipse(cx, cy, r, r * tilt, fill=P["Amber"], stroke=INK, stroke_width=max(2.5, r * 0.12)))
+    face = s.linear([(0, light(P["Gold"], 0.45)), (1, P["Gold"])])
+    s.add(ellipse(cx, cy - r * 0.07 * tilt, r * 0.8, r * 0.8 * tilt, fill=face))
+    if tilt > 0.8:
+        s.add(path(rounded_polygon_d(star_points(cx, cy, r * 0.38, r * 0.17, 5), r * 0.04), fill=P["Amber"]))
+    s.add(ellipse(cx - r * 0.36, cy - r * 0.4 * tilt, r * 0.2, r * 0.11, fill="#ffffff", fill_opacity=0.75,
+                  transform="rotate(-35 %s %s)" % (num(cx - r * 0.36), num(cy - r * 0.4 * tilt))))
+
+
+def coin_stack(s, cx, base, r, n):
+    """A stack of n coins lying flat, the top one showing its face."""
+    for i in range(n):
+        y = base - i * r * 0.26
+        s.add(ellipse(cx, y + r * 0.1, r, r * 0.42, fill=P["Amber"], stroke=INK, stroke_width=4))
+        s.add(ellipse(cx, y - r * 0.02, r * 0.86, r * 0.3, fill=light(P["Gold"], 0.1)))
+    top = base - (n - 1) * r * 0.26
+    s.add(ellipse(cx, top - r * 0.02, r * 0.62, r * 0.2, fill="none", stroke=P["Amber"], stroke_width=3))
+
+
+def sack(s, cx, cy, w, h):
+    body = ("M%s %s C%s %s %s %s %s %s C%s %s %s %s %s %s Z" % (
+        num(cx - w * 0.22), num(cy - h * 0.32),
+        num(cx - w * 0.62), num(cy - h * 0.05), num(cx - w * 0.56), num(cy + h * 0.5), num(cx), num(cy + h * 0.5),
+        num(cx + w * 0.56), num(cy + h * 0.5), num(cx + w * 0.62), num(cy - h * 0.05), num(cx + w * 0.22),
+        num(cy - h * 0.32)))
+    s.add(path(body, fill=INK, fill_opacity=0.28, transform="translate(0 6)"))
+    cloth = s.linear([(0, light(P["Rose"], 0.25)), (1, P["RoseDeep"])])
+    s.add(path(body, fill=cloth, stroke=INK, stroke_width=5, stroke_linejoin="round"))
+    neck = rrect(cx - w * 0.2, cy - h * 0.44, w * 0.4, h * 0.16, h * 0.06, fill=P["Gold"], stroke=INK,
+                 stroke_width=4)
+    s.add(neck)
+    s.add(path("M%s %s L%s %s L%s %s Z" % (num(cx - w * 0.18), num(cy - h * 0.44), num(cx - w * 0.3),
+                                          num(cy - h * 0.58), num(cx), num(cy - h * 0.5)),
+               fill=light(P["Rose"], 0.15), stroke=INK, stroke_width=4, stroke_linejoin="round"))
+    s.add(path("M%s %s L%s %s L%s %s Z" % (num(cx + w * 0.18), num(cy - h * 0.44), num(cx + w * 0.3),
+                                          num(cy - h * 0.58), num(cx), num(cy - h * 0.5)),
+               fill=light(P["Rose"], 0.15), stroke=INK, stroke_width=4, stroke_linejoin="round"))
+    coin_at(s, cx, cy + h * 0.12, w * 0.2)
+
+
+def chest(s, cx, cy, w, h):
+    x, y = cx - w / 2, cy - h * 0.1
+    s.add(rrect(x, y + 8, w, h * 0.6, 10, fill=INK, fill_opacity=0.28))
+    wood = s.linear([(0, light(P["Coral"], 0.1)), (1, P["CoralDeep"])])
+    s.add(rrect(x, y, w, h * 0.6, 10, fill=wood, stroke=INK, stroke_width=5))
+    # the lid thrown open, coins heaped above the rim
+    for i, (dx, dy, r) in enumerate(((-0.28, -0.02, 0.15), (0.26, -0.02, 0.15), (-0.05, -0.1, 0.17),
+                                     (0.08, 0.02, 0.14), (-0.16, 0.06, 0.12))):
+        coin_at(s, cx + dx * w, y + dy * h, r * w)
+    s.add(rrect(x - 4, y + h * 0.06, w + 8, h * 0.12, 5, fill=P["Gold"], stroke=INK, stroke_width=4))
+    s.add(rrect(cx - w * 0.08, y + h * 0.2, w * 0.16, h * 0.18, 4, fill=P["Gold"], stroke=INK, stroke_width=4))
+    s.add(circle(cx, y + h * 0.28, h * 0.03, fill=INK))
+    sparkle(s, cx + w * 0.42, y - h * 0.18, 10)
+    sparkle(s, cx - w * 0.4, y - h * 0.26, 7)
+
+
+@art
+def coin_pack_1():
+    s = Svg(128, 128, "coin pack: a few coins")
+    coin_at(s, 52, 74, 28)
+    coin_at(s, 78, 58, 24)
+    return s
+
+
+@art
+def coin_pack_2():
+    s = Svg(128, 128, "coin pack: a short stack")
+    coin_stack(s, 64, 96, 38, 4)
+    coin_at(s, 92, 70, 20)
+    return s
+
+
+@art
+def coin_pack_3():
+    s = Svg(128, 128, "coin pack: two stacks")
+    coin_stack(s, 44, 100, 30, 5)
+    coin_stack(s, 86, 104, 30, 3)
+    coin_at(s, 64, 46, 18)
+    return s
+
+
+@art
+def coin_pack_4():
+    s = Svg(128, 128, "coin pack: three stacks")
+    coin_stack(s, 36, 104, 26, 4)
+    coin_stack(s, 92, 104, 26, 5)
+    coin_stack(s, 64, 110, 28, 7)
+    sparkle(s, 104, 28, 9)
+    return s
+
+
+@art
+def coin_pack_5():
+    s = Svg(128, 128, "coin pack: a bag of coins")
+    sack(s, 64, 70, 96, 96)
+    coin_at(s, 26, 104, 14)
+    coin_at(s, 104, 106, 13)
+    return s
+
+
+@art
+def coin_pack_6():
+    s = Svg(128, 128, "coin pack: a treasure chest")
+    chest(s, 64, 74, 104, 86)
+    return s
+
+
+@art
+def spinner():
+    s = Svg(96, 96, "waiting spinner: eight dots fading round")
+    for i in range(8):
+        a = math.radians(-90 + i * 45)
+        x, y = 48 + 34 * math.cos(a), 48 + 34 * math.sin(a)
+        s.add(circle(x, y, 9, fill=INK, fill_opacity=0.35))
+        s.add(circle(x, y - 1, 7.5, fill=P["Sky"], fill_opacity=1.0 - i * 0.11))
+    return s
+
+
+@art
+def icon_person():
+    s = icon("the player: a head and shoulders")
+    outlined(s, "M32 8 A11 11 0 1 1 31.9 8 Z M12 56 C12 42 20 36 32 36 C44 36 52 42 52 56 Z")
+    return s
+
+
+@art
+def icon_edit():
+    s = icon("edit: a pencil")
+    outlined(s, rounded_polygon_d([(42, 8), (56, 22), (24, 54), (8, 56), (10, 40)], 3))
+    s.add(path("M36 14 L50 28", stroke=INK, stroke_width=4, fill="none", stroke_linecap="round"))
+    return s
+
+
+@art
+def app_missing():
+    s = Svg(128, 128, "a catalogue app whose icon could not be had")
+    face = s.linear([(0, light(P["Steel"], 0.35)), (1, dark(P["Steel"], 0.2))])
+    s.add(rrect(8, 12, 112, 112, 26, fill=INK, fill_opacity=0.3))
+    s.add(rrect(8, 8, 112, 112, 26, fill=face, stroke=INK, stroke_width=5))
+    for x, y in ((30, 30), (66, 30), (30, 66), (66, 66)):
+        s.add(rrect(x, y, 32, 32, 9, fill="#ffffff", fill_opacity=0.55))
+    return s
+
+
+def app_icon_art(note):
+    """Gemtide's own icon: a faceted gem rising out of a night sea, with sparkles."""
+    s = Svg(256, 256, note)
+    sky = s.linear([(0, P["Dusk"]), (1, P["Night"])])
+    s.add(rrect(8, 8, 240, 240, 56, fill=sky, stroke=INK, stroke_width=8))
+    s.add(rrect(20, 18, 216, 90, 44, fill="#ffffff", fill_opacity=0.08))
+    # the gem
+    cx, cy, r = 128, 118, 78
+    outline = [(cx - r, cy - r * 0.22), (cx - r * 0.55, cy - r * 0.78), (cx + r * 0.55, cy - r * 0.78),
+               (cx + r, cy - r * 0.22), (cx, cy + r)]
+    s.add(path(polygon_d(outline), fill=INK, fill_opacity=0.35, transform="translate(0 10)"))
+    s.add(path(polygon_d(outline), fill=INK, stroke=INK, stroke_width=14, stroke_linejoin="round"))
+    body = s.linear([(0, light(P["Rose"], 0.45)), (1, P["RoseDeep"])])
+    s.add(path(polygon_d(outline), fill=body))
+    table = [(cx - r * 0.55, cy - r * 0.78), (cx + r * 0.55, cy - r * 0.78), (cx + r * 0.3, cy - r * 0.22),
+             (cx - r * 0.3, cy - r * 0.22)]
+    s.add(path(polygon_d(table), fill=light(P["Rose"], 0.6)))
+    s.add(path(polygon_d([(cx - r, cy - r * 0.22), (cx - r * 0.3, cy - r * 0.22), (cx, cy + r)]),
+               fill=light(P["Rose"], 0.2)))
+    s.add(path(polygon_d([(cx + r, cy - r * 0.22), (cx + r * 0.3, cy - r * 0.22), (cx, cy + r)]),
+               fill=P["RoseDeep"], fill_opacity=0.8))
+    s.add(path(polygon_d([(cx - r * 0.55, cy - r * 0.78), (cx - r * 0.2, cy - r * 0.78), (cx - r * 0.5, cy - r * 0.22),
+                          (cx - r, cy - r * 0.22)]), fill="#ffffff", fill_opacity=0.6))
+    # the tide in front of it
+    wave = ("M8 196 C40 176 64 176 96 194 C128 212 152 212 184 192 C208 178 228 178 248 188 V192 "
+            "C248 222 226 248 192 248 H64 C30 248 8 222 8 192 Z")
+    sea = s.linear([(0, P["Sky"]), (1, P["SkyDeep"])])
+    s.add(path(wave, fill=sea, stroke=INK, stroke_width=7, stroke_linejoin="round"))
+    s.add(stroke("M34 206 C52 196 70 196 88 206", "#ffffff", 6, stroke_opacity=0.55))
+    s.add(stroke("M150 214 C168 204 186 204 204 212", "#ffffff", 6, stroke_opacity=0.45))
+    sparkle(s, 206, 52, 16)
+    sparkle(s, 54, 66, 11, opacity=0.85)
+    sparkle(s, 222, 124, 8, opacity=0.7)
+    return s
+
+
+@art
+def app_icon():
+    return app_icon_art("Gemtide's own icon (the desktop icon is rasterised from this drawing)")
+
+
 def main():
     os.makedirs(OUT, exist_ok=True)
     names = sys.argv[1:] or sorted(ART)
