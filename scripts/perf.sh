@@ -3,7 +3,9 @@
 # (no bot, no input) of each mode and prints one line per mode:
 #   mode=<m> first_present_ms=<n> idle_cpu_pct=<x> fps=<x> peak_rss_kib=<n> allocs_per_frame=<x>
 # with the cold start (empty raster cache) as cold_first_present_ms. CPU is the game's process
-# only, sampled from 4 s to 12 s after start; allocations count the whole process.
+# only, sampled from 4 s to 12 s after start; allocations count the whole process. fps counts the
+# frames presented (a frame where nothing changed is not presented); loop_hz the passes of the
+# frame loop, per which allocations (and instructions) are counted.
 #
 #   scripts/perf.sh [--callgrind] [--renderer software|default] [--size WxH] [--mode blitz|endless]
 #                   [--keep DIR] [-- extra game options]
@@ -72,24 +74,26 @@ for mode in "${modes[@]}"; do
   run_game "$work/$mode.txt" 13 -- "$exe" --mode "$mode"
   r="$work/$mode.txt"
   frames=$(field frames "$r"); allocs=$(field allocs "$r"); cpu=$(field cpu_s "$r"); wall=$(field window_s "$r")
-  [ -n "$frames" ] && [ "$frames" -gt 0 ] || { echo "perf.sh: $mode: no frames measured (see $work/game.log)" >&2; exit 1; }
+  loops=$(field loops "$r")
+  [ -n "$loops" ] && [ "$loops" -gt 0 ] || { echo "perf.sh: $mode: no frames measured (see $work/game.log)" >&2; exit 1; }
   line=$(awk -v f="$frames" -v c="$cpu" -v w="$wall" 'BEGIN { printf "idle_cpu_pct=%.2f fps=%.1f", 100 * c / w, f / w }')
-  apf=$(awk -v f="$frames" -v a="$allocs" 'BEGIN { printf "%.2f", a / f }')
+  apf=$(awk -v f="$loops" -v a="$allocs" 'BEGIN { printf "%.2f", a / f }')
   out="mode=$mode first_present_ms=$(printf %.0f "$(field first_present_ms "$r")") $line"
   out="$out peak_rss_kib=$(field peak_rss_kib "$r") allocs_per_frame=$apf"
   out="$out cold_first_present_ms=$(printf %.0f "$(field first_present_ms "$work/$mode-cold.txt")")"
+  out="$out loop_hz=$(awk -v l="$loops" -v w="$wall" 'BEGIN { printf "%.1f", l / w }')"
 
   if [ "$callgrind" -eq 1 ]; then
     cg="$work/$mode.callgrind"
     rm -f "$cg"*
     run_game "$work/$mode-cg.txt" 13 GEMTIDE_PROBE_SINCE=present -- \
       valgrind --tool=callgrind --callgrind-out-file="$cg" "$exe" --mode "$mode"
-    cgframes=$(field frames "$work/$mode-cg.txt")
+    cgframes=$(field loops "$work/$mode-cg.txt")
     dump=$(ls "$cg".* 2>/dev/null | head -1 || true)
     ir=$( [ -n "$dump" ] && grep -E '^(summary|totals):' "$dump" | head -1 | awk '{print $2}')
     if [ -n "$ir" ] && [ -n "$cgframes" ] && [ "$cgframes" -gt 0 ]; then
       out="$out instructions_per_frame=$(awk -v i="$ir" -v f="$cgframes" 'BEGIN { printf "%.0f", i / f }')"
-      out="$out callgrind_fps=$(awk -v f="$cgframes" -v w="$(field window_s "$work/$mode-cg.txt")" 'BEGIN { printf "%.1f", f / w }')"
+      out="$out callgrind_loop_hz=$(awk -v f="$cgframes" -v w="$(field window_s "$work/$mode-cg.txt")" 'BEGIN { printf "%.1f", f / w }')"
     else
       out="$out instructions_per_frame=?"
     fi

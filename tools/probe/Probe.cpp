@@ -1,6 +1,8 @@
 // A measuring preload for the game's performance checks (LD_PRELOAD=libgemtide-probe.so): counts
-// every heap allocation of the process and every presented frame, and over a sampling window
-// reports frames, allocations and CPU time, plus the first present and the peak memory.
+// every heap allocation of the process, every presented frame and every pass of the frame loop
+// (a loop drains SDL's event queue once a pass, so the polls that find it empty count passes;
+// a pass whose picture did not change presents nothing), and over a sampling window reports
+// them with the CPU time, plus the first present and the peak memory.
 //
 // Set by environment variables (all optional but the first):
 //   GEMTIDE_PROBE_OUT    file the report lines are appended to ("key=value ...")
@@ -49,6 +51,7 @@ namespace {
 
 std::atomic<std::uint64_t> g_allocs{0};
 std::atomic<std::uint64_t> g_presents{0};
+std::atomic<std::uint64_t> g_loops{0};
 std::atomic<std::uint64_t> g_displayAllocs{0};
 bool g_split = false;
 std::atomic<std::int64_t> g_firstPresentNs{0}; // CLOCK_MONOTONIC of the first present's return
@@ -95,11 +98,12 @@ struct Snapshot {
     std::uint64_t allocs;
     std::uint64_t presents;
     std::uint64_t displayAllocs;
+    std::uint64_t loops;
 };
 
 Snapshot Take() {
-    return {Now(CLOCK_MONOTONIC), Now(CLOCK_PROCESS_CPUTIME_ID), g_allocs.load(), g_presents.load(),
-            g_displayAllocs.load()};
+    return {Now(CLOCK_MONOTONIC), Now(CLOCK_PROCESS_CPUTIME_ID), g_allocs.load(),
+            g_presents.load(),    g_displayAllocs.load(),        g_loops.load()};
 }
 
 // Whether the allocation being made comes from inside libX11 or libxcb.
@@ -165,9 +169,11 @@ void* Sampler(void*) {
     const std::uint64_t frames = b.presents - a.presents;
     const std::uint64_t allocs = b.allocs - a.allocs;
     char line[256];
-    std::snprintf(line, sizeof line, "window_s=%.3f frames=%llu allocs=%llu cpu_s=%.4f display_allocs=%llu\n",
-                  wall, static_cast<unsigned long long>(frames), static_cast<unsigned long long>(allocs), cpu,
-                  static_cast<unsigned long long>(b.displayAllocs - a.displayAllocs));
+    std::snprintf(line, sizeof line,
+                  "window_s=%.3f frames=%llu allocs=%llu cpu_s=%.4f display_allocs=%llu loops=%llu\n", wall,
+                  static_cast<unsigned long long>(frames), static_cast<unsigned long long>(allocs), cpu,
+                  static_cast<unsigned long long>(b.displayAllocs - a.displayAllocs),
+                  static_cast<unsigned long long>(b.loops - a.loops));
     Append(line);
     return nullptr;
 }
@@ -237,6 +243,15 @@ int posix_memalign(void** out, size_t alignment, size_t n) {
     if (!p) return ENOMEM;
     *out = p;
     return 0;
+}
+
+// Passes of the frame loop: the poll that finds the event queue empty.
+int SDL_PollEvent(void* event) {
+    using Fn = int (*)(void*);
+    static Fn real = reinterpret_cast<Fn>(dlsym(RTLD_NEXT, "SDL_PollEvent"));
+    const int got = real ? real(event) : 0;
+    if (got == 0) g_loops.fetch_add(1, std::memory_order_relaxed);
+    return got;
 }
 
 // Frames are counted where they reach the screen.
