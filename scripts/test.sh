@@ -209,10 +209,11 @@ else
 fi
 
 # Allocations per steady frame of the whole process, on a still board of each mode in the real
-# window (software renderer, as perf.sh measures it), counted by the measuring preload from 8 s
-# to 12 s. Allocations inside the X11 client libraries are counted apart: SDL's X11 present
+# window (software renderer, as perf.sh measures it), counted by the measuring preload from 14 s
+# to 18 s (when the Blitz clock has shown every digit once: a glyph's first copy sets up its
+# blitter). Allocations inside the X11 client libraries are counted apart: SDL's X11 present
 # waits for the server's reply, which libxcb allocates, on every presented frame. Anything else
-# allocating per frame is a regression.
+# allocating per frame (a pass of the frame loop, presented or not) is a regression.
 ALLOC_LIMIT=0.02
 alloc_guard() {
   local mode="$1" exe="$GEMTIDE_BUILD_ROOT/release/gemtide"
@@ -222,19 +223,20 @@ alloc_guard() {
   : > "$report"
   env -u SDL_VIDEODRIVER SDL_RENDER_DRIVER=software SDL_FRAMEBUFFER_ACCELERATION=0 \
     timeout 90 xvfb-run -a -s "-screen 0 720x1280x24" env LD_PRELOAD="$probe" GEMTIDE_PROBE_OUT="$report" \
-    GEMTIDE_PROBE_SPLIT=1 GEMTIDE_PROBE_FROM=8 GEMTIDE_PROBE_TO=12 \
-    "$exe" --mode "$mode" --seed 1 --size 450x800 --quit-after 13 > "$OUT/allocs-$mode.log" 2>&1 ||
+    GEMTIDE_PROBE_SPLIT=1 GEMTIDE_PROBE_FROM=14 GEMTIDE_PROBE_TO=18 \
+    "$exe" --mode "$mode" --seed 1 --size 450x800 --quit-after 19 > "$OUT/allocs-$mode.log" 2>&1 ||
     { cat "$OUT/allocs-$mode.log"; fail "allocation guard ($mode): the game failed"; return; }
-  local line frames allocs display
+  local line loops shown allocs display
   line=$(grep -m1 '^window_s=' "$report") || { fail "allocation guard ($mode): no measurement"; return; }
-  frames=$(grep -o ' frames=[0-9]*' <<<"$line" | cut -d= -f2)
+  loops=$(grep -o ' loops=[0-9]*' <<<"$line" | cut -d= -f2)
+  shown=$(grep -o ' frames=[0-9]*' <<<"$line" | cut -d= -f2)
   allocs=$(grep -o ' allocs=[0-9]*' <<<"$line" | cut -d= -f2)
   display=$(grep -o 'display_allocs=[0-9]*' <<<"$line" | cut -d= -f2)
-  [ "$frames" -ge 60 ] || { fail "allocation guard ($mode): only $frames frames in 4 s"; return; }
+  [ "${loops:-0}" -ge 120 ] || { fail "allocation guard ($mode): only ${loops:-0} frames in 4 s"; return; }
   local per
-  per=$(awk -v a="$allocs" -v d="$display" -v f="$frames" 'BEGIN { printf "%.3f", (a - d) / f }')
-  echo "$frames frames: $(awk -v a="$allocs" -v f="$frames" 'BEGIN { printf "%.2f", a / f }') allocations a frame," \
-    "$per outside the display server's replies (limit $ALLOC_LIMIT)"
+  per=$(awk -v a="$allocs" -v d="$display" -v f="$loops" 'BEGIN { printf "%.3f", (a - d) / f }')
+  echo "$loops frames ($shown presented): $(awk -v a="$allocs" -v f="$loops" 'BEGIN { printf "%.2f", a / f }')" \
+    "allocations a frame, $per outside the display server's replies (limit $ALLOC_LIMIT)"
   awk -v p="$per" -v l="$ALLOC_LIMIT" 'BEGIN { exit !(p <= l) }' ||
     fail "allocation guard ($mode): $per allocations a steady frame outside the display libraries (limit $ALLOC_LIMIT)"
 }

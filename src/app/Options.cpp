@@ -118,6 +118,9 @@ ParseResult ParseOptions(const std::vector<std::string>& args) {
         } else if (a == "--quit-after") {
             if (!value(&v) || !ToNumber(v, &o.quitAfter) || o.quitAfter <= 0)
                 return fail("--quit-after needs seconds > 0");
+        } else if (a == "--max-fps") {
+            if (!value(&v) || !ToNumber(v, &o.maxFps) || o.maxFps < 1 || o.maxFps > 1000)
+                return fail("--max-fps needs frames a second, 1 to 1000");
         } else {
             return fail(fmt::format("unknown option '{}' (see --help)", a));
         }
@@ -132,8 +135,9 @@ ParseResult ParseOptions(const std::vector<std::string>& args) {
     if (!o.headless) {
         if (!o.screenshot.empty() || o.screenshotEvery || !o.script.empty() || o.frames || o.draw)
             return fail("--screenshot, --screenshot-every, --script, --frames and --draw need --headless");
-    } else if (o.quitAfter > 0) {
-        return fail("--quit-after is for the window; a headless run ends after --seconds or --frames");
+    } else if (o.quitAfter > 0 || o.maxFps > 0) {
+        return fail("--quit-after and --max-fps are for the window; a headless run ends after --seconds or "
+                    "--frames");
     }
     return r;
 }
@@ -142,8 +146,8 @@ std::string HelpText() {
     return R"(gemtide - a match-three game
 
 Play in a window:
-  gemtide [--mode blitz|endless] [--seed N] [--bot] [--size WxH] [--no-vsync] [--quit-after S] [--no-fx]
-          [--temp-prefs]
+  gemtide [--mode blitz|endless] [--seed N] [--bot] [--size WxH] [--no-vsync] [--max-fps N] [--quit-after S]
+          [--no-fx] [--temp-prefs]
 
 Run without a display:
   gemtide --headless [--mode blitz|endless] [--seed N] [--bot] [--seconds S | --frames N]
@@ -157,6 +161,7 @@ Options:
   --bot                   let the built-in bot play
   --size WxH              window size in points (default 450x800) or headless size in pixels (default 720x1280)
   --no-vsync              window: do not wait for the display's refresh
+  --max-fps N             window: draw at most N frames a second (the game still steps 60 times a second)
   --quit-after S          window: close by itself after S seconds (end-to-end checks)
   --no-fx                 no effects at all; the game plays exactly the same
   --headless              fixed 1/60 s steps, no window; prints "score=<n> moves=<n> turns=<n>";

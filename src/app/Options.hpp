@@ -43,6 +43,7 @@ struct Options {
     // Window: end by itself after this many wall-clock seconds (end-to-end checks).
     double quitAfter = 0.0;
     bool vsync = true;
+    int maxFps = 0; // window: frames drawn a second at most; 0: one per step
 
     // The longest headless run: one day of game time.
     static constexpr double MaxSeconds = 86400.0;

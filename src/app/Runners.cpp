@@ -43,6 +43,7 @@ int RunWindow(const Options& o) {
         so.height = o.height;
     }
     so.vsync = o.vsync;
+    so.maxFps = o.maxFps;
     so.quitAfterSeconds = o.quitAfter;
     gt::SdlBackend backend(so);
     if (!backend.Ok()) return 1;

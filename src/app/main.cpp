@@ -2,8 +2,8 @@
 // one of the record checks.
 #include "app/Options.hpp"
 #include "app/Runners.hpp"
-#include "app/UiGallery.hpp"
 #include "app/SaveStress.hpp"
+#include "app/UiGallery.hpp"
 
 #include <iostream>
 #include <string>

@@ -52,6 +52,10 @@ TEST(Options, RefusesWhatItCannotDo) {
         {"--screenshot", "a.png"}, // a window has no screenshot option
         {"--headless", "--quit-after", "3"},
         {"--quit-after", "0"},
+        {"--max-fps", "0"},
+        {"--max-fps", "1001"},
+        {"--max-fps", "fast"},
+        {"--headless", "--max-fps", "30"},
         {"--fullscreen"},
         // Runs that would never end, and names that are no names.
         {"--headless", "--seconds", "1e300"},
@@ -88,6 +92,8 @@ TEST(Options, AcceptsTheLimitsAndTheRecordChecks) {
     const auto window = ParseOptions({"--temp-prefs"});
     EXPECT_TRUE(window.error.empty()) << window.error;
     EXPECT_TRUE(window.options.tempPrefs);
+    EXPECT_EQ(window.options.maxFps, 0) << "no cap unless asked";
+    EXPECT_EQ(ParseOptions({"--max-fps", "30"}).options.maxFps, 30);
     const auto stress = ParseOptions({"--save-stress", "--saves", "5"});
     EXPECT_TRUE(stress.error.empty()) << stress.error;
     EXPECT_TRUE(stress.options.saveStress);
@@ -99,8 +105,8 @@ TEST(Options, HelpNamesEveryOption) {
     const std::string help = HelpText();
     for (const char* opt :
          {"--help", "--headless", "--mode", "--seed", "--bot", "--seconds", "--frames", "--screenshot ",
-          "--screenshot-every", "--script", "--size", "--quit-after", "--no-vsync", "--temp-prefs",
-          "--save-stress", "--saves", "--check-record", "score=<n> moves=<n> turns=<n>"})
+          "--screenshot-every", "--script", "--size", "--quit-after", "--no-vsync", "--max-fps",
+          "--temp-prefs", "--save-stress", "--saves", "--check-record", "score=<n> moves=<n> turns=<n>"})
         EXPECT_NE(help.find(opt), std::string::npos) << opt;
     EXPECT_TRUE(ParseOptions({"--help"}).options.help);
 }

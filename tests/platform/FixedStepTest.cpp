@@ -131,3 +131,32 @@ TEST_F(WindowLoop, RunsWholeStepsDrawsOncePerFrameAndHandsInputToTheNextStep) {
     EXPECT_EQ(std::accumulate(downsSeen.begin(), downsSeen.end(), 0), 1);
     EXPECT_EQ(downsSeen[6], 1);
 }
+
+// A frame rate cap below the step rate draws on some steps only; every step still runs.
+TEST(WindowLoopCap, DrawsAtMostTheCappedRateAndStillRunsEveryStep) {
+    setenv("SDL_VIDEODRIVER", "dummy", 1);
+    gt::World world;
+    gt::WorldScope scope(world);
+    for (const int cap : {0, 20, 45}) {
+        SCOPED_TRACE(cap);
+        int clockReads = 0;
+        gt::SdlBackend::Options o;
+        o.vsync = false;
+        o.maxFps = cap;
+        // A 60 Hz display: one step's time per pass of the loop.
+        o.clock = [&clockReads] { return clockReads++ * FixedStep::DefaultStep; };
+        o.sleep = [](double) {};
+        gt::SdlBackend backend(o);
+        if (!backend.Ok()) GTEST_SKIP() << "no SDL window on this machine";
+        int steps = 0;
+        backend.Run(
+            [&] {
+                if (++steps == 120) backend.Quit();
+            },
+            {});
+        EXPECT_EQ(backend.StepsRun(), 120u);
+        EXPECT_EQ(backend.FramesRun(), 120u);
+        const double expected = cap == 0 ? 120.0 : 120.0 * cap / 60.0; // two seconds of frames
+        EXPECT_NEAR(static_cast<double>(backend.FramesDrawn()), expected, 1.0);
+    }
+}

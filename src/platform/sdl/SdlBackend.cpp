@@ -8,14 +8,17 @@
 #include "platform/RasterCache.hpp"
 #include "platform/Render.hpp"
 #include "platform/World.hpp"
+#include "platform/sdl/PresentTiming.hpp"
 #include "platform/sdl/SdlHaptics.hpp"
 #include "platform/sdl/SdlInput.hpp"
 
 #include <SDL.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdlib>
 #include <string_view>
+#include <thread>
 
 namespace gt {
 
@@ -52,7 +55,9 @@ struct SdlBackend::Impl {
     std::unique_ptr<Renderer> renderer;
     std::unique_ptr<SdlHaptics> haptics;
     SdlInputMapper input;
-    bool vsyncActive = false;
+    bool vsyncAsked = false;  // the renderer says its presents wait for the display
+    bool vsyncActive = false; // ...and they were measured to (or are being measured)
+    PresentTiming presents{60.0};
     bool quit = false;
     bool paused = false;
     bool sizeChanged = false;
@@ -81,6 +86,8 @@ struct SdlBackend::Impl {
         case SDL_WINDOWEVENT_MAXIMIZED:
         case SDL_WINDOWEVENT_EXPOSED:
             paused = false;
+            // What the window showed may be gone: the next frame is drawn whole.
+            if (renderer) renderer->RedrawAll();
             break;
         case SDL_WINDOWEVENT_SIZE_CHANGED:
             sizeChanged = true;
@@ -114,6 +121,7 @@ struct SdlBackend::Impl {
         case SDL_RENDER_TARGETS_RESET:
         case SDL_RENDER_DEVICE_RESET:
             sizeChanged = true;
+            if (renderer) renderer->RedrawAll();
             break;
         default:
             input.Handle(e);
@@ -153,12 +161,16 @@ SdlBackend::SdlBackend(Options options)
     }
     SDL_RendererInfo info{};
     SDL_GetRendererInfo(_impl->sdlRenderer, &info);
-    _impl->vsyncActive = (info.flags & SDL_RENDERER_PRESENTVSYNC) != 0;
-    Log("Renderer: {}{}", info.name ? info.name : "?", _impl->vsyncActive ? " (vsync)" : "");
+    // A renderer's word on waiting for the display is not taken for good: the first presents are
+    // timed (see Run).
+    _impl->vsyncAsked = (info.flags & SDL_RENDERER_PRESENTVSYNC) != 0;
+    Log("Renderer: {}{}", info.name ? info.name : "?",
+        _impl->vsyncAsked ? " (says it waits for the display; timing its presents to see)" : "");
     _impl->SyncScreen();
     Renderer::Options ro;
     ro.artTiming = Renderer::Options::ArtTiming::Deferred;
     ro.rasterCacheFolder = RasterCache::DefaultFolder();
+    ro.retained = true; // a frame draws only what changed, and is presented only then
     _impl->renderer = std::make_unique<Renderer>(_impl->sdlRenderer, ro);
 
     _prefsFolder = UserPrefsFolder();
@@ -220,15 +232,49 @@ void SdlBackend::Run(const std::function<void()>& beforeStep, const std::functio
     const double freq = static_cast<double>(SDL_GetPerformanceFrequency());
     const auto counter = [freq] { return static_cast<double>(SDL_GetPerformanceCounter()) / freq; };
     const std::function<double()> clock = _options.clock ? _options.clock : counter;
-    const std::function<void(double)> sleep =
-        _options.sleep ? _options.sleep : [](double s) { SDL_Delay(static_cast<Uint32>(s * 1000.0)); };
-    const std::function<void()> render = [&im] {
-        im.renderer->DrawFrame(im.world, im.canvas);
+    // A sleep to the microsecond: SDL_Delay's whole milliseconds would wake the loop early and
+    // leave it polling the event queue for the rest of the step.
+    const std::function<void(double)> sleep = _options.sleep ? _options.sleep : [](double s) {
+        std::this_thread::sleep_for(std::chrono::duration<double>(s));
+    };
+    SDL_DisplayMode mode{};
+    const bool rateKnown =
+        SDL_GetCurrentDisplayMode(std::max(0, SDL_GetWindowDisplayIndex(im.window)), &mode) == 0 &&
+        mode.refresh_rate > 0;
+    im.presents = PresentTiming(rateKnown ? mode.refresh_rate : 60.0);
+    FixedStep steps;
+    // A cap below the step rate draws on some steps only; the game still steps at its own rate.
+    const double drawInterval = _options.maxFps > 0 ? 1.0 / _options.maxFps : 0.0;
+    const double ownPace = 1.0 / std::max(drawInterval, steps.Step());
+    // Until the presents are measured the renderer's word is taken, so that a present that really
+    // waits waits a whole refresh and is told from one that returns at once. Either way the loop
+    // draws at most once a step and sleeps when no step is due.
+    im.vsyncActive = im.vsyncAsked;
+    if (!im.vsyncAsked)
+        Log("Presents are not synchronised with the display: the game keeps its own pace of {:.0f} frames a "
+            "second",
+            ownPace);
+    const std::function<void()> noRender; // both arms of the choice below are lvalues: nothing is copied
+    const std::function<void()> render = [&im, &counter, ownPace] {
+        // While the presents are timed every frame is presented, whole: only a present that follows
+        // the last frame's shows the wait (one after a pause may happen to come just before a
+        // vertical blank). A few dozen frames at the start, most of them whole anyway.
+        const bool timing = im.vsyncAsked && !im.presents.Known();
+        if (timing) im.renderer->RedrawAll();
+        // Nothing changed since the last frame: the window still shows it, nothing to present.
+        if (!im.renderer->DrawFrame(im.world, im.canvas)) return;
+        const double before = counter();
         SDL_RenderPresent(im.sdlRenderer);
+        if (!timing) return;
+        im.presents.Add(counter() - before);
+        if (im.presents.Known()) {
+            im.vsyncActive = im.presents.Waits();
+            Log("{}", im.presents.Describe(ownPace));
+        }
     };
     const double start = clock();
     double last = start;
-    FixedStep steps;
+    double nextDraw = start;
     while (!im.quit) {
         // Events that arrived during the last frame go to the next step.
         SDL_Event e;
@@ -252,10 +298,17 @@ void SdlBackend::Run(const std::function<void()>& beforeStep, const std::functio
         const double workStart = counter();
         const int due = steps.Advance(now - last);
         last = now;
+        // Drawn once per frame, inside its last step (before that step's end-of-frame waits), unless
+        // the frame rate cap says it is too early.
+        const bool draw = due > 0 && now >= nextDraw - 0.001;
+        if (draw) {
+            ++_framesDrawn;
+            // Late frames do not pile up draws for later: at most one comes early to make up.
+            nextDraw = std::max(nextDraw + drawInterval, now);
+        }
         for (int i = 0; i < due; ++i) {
             if (beforeStep) beforeStep();
-            // Drawn once per frame, inside its last step (before that step's end-of-frame waits).
-            Engine::Step(*_world, static_cast<float>(steps.Step()), i + 1 == due ? render : nullptr);
+            Engine::Step(*_world, static_cast<float>(steps.Step()), draw && i + 1 == due ? render : noRender);
             Input::BeginFrame(); // this step's edges are spent
             ++_stepsRun;
         }
@@ -264,7 +317,7 @@ void SdlBackend::Run(const std::function<void()>& beforeStep, const std::functio
             // Nothing due yet (a fast display) or no vsync to hold the pace: sleep
             // until the next step instead of spinning.
             const double rest = steps.UntilNextStep() - (counter() - workStart);
-            if (rest > 0.001) sleep(rest);
+            if (rest > 0.0002) sleep(rest);
         }
     }
 }

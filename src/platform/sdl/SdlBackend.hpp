@@ -27,6 +27,7 @@ public:
         int width = 450; // window points; portrait 9:16
         int height = 800;
         bool vsync = true;
+        int maxFps = 0;              // frames drawn a second at most; 0: one per step (60)
         double quitAfterSeconds = 0; // wall-clock seconds until the loop ends by itself; 0: never
         std::string title = "Gemtide";
         // The measured time in seconds, read once per drawn frame; SDL's
@@ -67,8 +68,11 @@ public:
     bool HasRumble() const;
     // The vibration device (a controller's rumble when one is attached); null if SDL did not start.
     IHaptics* Haptics() const;
-    // Frames drawn and logical steps run (for the end-to-end check's summary).
+    // Frames run (passes that ran steps), logical steps run (for the end-to-end check's summary)
+    // and frames drawn (under a frame rate cap, fewer than run; a frame where nothing changed is
+    // drawn, but not presented).
     std::uint64_t FramesRun() const { return _framesRun; }
+    std::uint64_t FramesDrawn() const { return _framesDrawn; }
     std::uint64_t StepsRun() const { return _stepsRun; }
 
 private:
@@ -77,6 +81,7 @@ private:
     Options _options;
     std::string _prefsFolder;
     std::uint64_t _framesRun = 0;
+    std::uint64_t _framesDrawn = 0;
     std::uint64_t _stepsRun = 0;
     World* _world = nullptr;
 };
