@@ -67,7 +67,7 @@ headless_check() {
   b=$("$exe" --headless --mode "$mode" --seed 7 --bot --seconds "$seconds" --screenshot "$shot.again.png") ||
     { fail "headless $mode ($build) second run exited with an error"; return; }
   echo "$a"
-  [[ "$a" =~ ^score=[0-9]+\ moves=[0-9]+\ turns=[0-9]+$ ]] || fail "headless $mode ($build): summary line '$a'"
+  [[ "$a" =~ ^score=[0-9]+\ moves=[0-9]+\ turns=[0-9]+\ ended=[01]$ ]] || fail "headless $mode ($build): summary line '$a'"
   [ "$a" = "$b" ] || fail "headless $mode ($build): same seed, different lines: '$a' / '$b'"
   [ "$(head -c 8 "$shot" | od -An -tx1 | tr -d ' \n')" = "89504e470d0a1a0a" ] ||
     fail "headless $mode ($build): $shot is not a PNG"

@@ -2,7 +2,6 @@
 // between the backend and the game (developer keys, art size, camera refit).
 #include "app/Assembly.hpp"
 
-#include "app/Background.hpp"
 #include "app/DevScene.hpp"
 #include "app/SceneTuning.hpp"
 #include "board/BlockMotionController.hpp"
@@ -17,6 +16,7 @@
 #include "platform/ui/Root.hpp"
 #include "player/Data.hpp"
 #include "popups/AdLayer.hpp"
+#include "popups/GamePause.hpp"
 #include "popups/PopupContainer.hpp"
 #include "popups/PurchaseDialog.hpp"
 #include "popups/UIManager.hpp"
@@ -24,6 +24,7 @@
 #include "presentation/fx/FxManager.hpp"
 #include "presentation/sound/SoundBridge.hpp"
 #include "presentation/sound/SoundManager.hpp"
+#include "presentation/ui/Background.hpp"
 #include "presentation/ui/FrameChecker.hpp"
 #include "services/HapticManager.hpp"
 #include "services/LocalServices.hpp"
@@ -130,8 +131,13 @@ Assembly::Assembly(Config config) : _config(std::move(config)) {
 
     // 10. The board, under its own root in the world.
     _background = std::make_unique<Background>(_world.get());
+    _ui->SetBackground(_background.get());
     _boardRoot = _world->CreateChild("Board");
     _game = std::make_unique<GameManager>(_boardRoot, _blitz.get());
+
+    // 11. The pause, which the back key with no popup open also asks for.
+    _pause = std::make_unique<GamePause>();
+    _ui->onBackKeyFree = [this] { _pause->Pause(); };
 
     _frameChecker = std::make_unique<FrameChecker>();
     _frameChecker->SetVisible(false);
@@ -144,7 +150,10 @@ Assembly::~Assembly() {
     if (_game && !_game->_allBlock.empty()) _game->GameExit();
     _dev.reset();
     _frameChecker.reset();
+    _ui->onBackKeyFree = nullptr;
+    _pause.reset();
     _game.reset();
+    _ui->SetBackground(nullptr);
     _background.reset();
     _blitz.reset();
     _ui->SetAdPanel(nullptr);
@@ -171,11 +180,10 @@ eGameMode Assembly::Mode() const {
 }
 
 void Assembly::StartGame(eGameMode mode) {
-    // A board that is still up (running, or ended under its result) goes first.
-    if (!_game->_allBlock.empty()) _ui->GameExit();
+    // A board that is still up (running, or ended under its result) goes first,
+    // as for a retry: straight into the next game, without the lobby's advertisement.
+    if (!_game->_allBlock.empty()) _game->GameExit();
     _ui->_mode = mode;
-    // Every game gets one of the five backdrops, drawn from the presentation stream.
-    _background->Show(gt::Random::Presentation().Range(1, 6));
     _ui->GameStart();
     FitArtToScreen();
 }

@@ -32,6 +32,7 @@ class DevScene;
 class FrameChecker;
 class FxManager;
 class GameManager;
+class GamePause;
 class GameUI;
 class HapticManager;
 class IAPManager;
@@ -116,6 +117,7 @@ private:
     std::unique_ptr<AdLayer> _adLayer;
     std::unique_ptr<BlitzSystem> _blitz;
     std::unique_ptr<GameManager> _game;
+    std::unique_ptr<GamePause> _pause;
 
     std::unique_ptr<Background> _background;
     std::unique_ptr<FrameChecker> _frameChecker;

@@ -4,6 +4,8 @@
 #include "board/GameManager.hpp"
 #include "platform/Input.hpp"
 #include "platform/Random.hpp"
+#include "platform/ui/Button.hpp"
+#include "popups/PopupContainer.hpp"
 #include "popups/UIManager.hpp"
 
 #include <array>
@@ -13,6 +15,7 @@ namespace {
 constexpr int DragFrames = 3;     // moves between the press and the release
 constexpr float DragReach = 1.5f; // cells: past the one-cell threshold
 constexpr int ThinkFrames = 2;    // frames between the board going idle and the next press
+constexpr int ReadFrames = 30;    // frames a popup is read before it is answered
 
 } // namespace
 
@@ -112,6 +115,32 @@ bool Bot::SwapFromHint(Swap& out) const {
     return false;
 }
 
+bool Bot::AnswerPopup() {
+    UIManager* ui = UIManager::Inst;
+    if (!ui || ui->OpenPopupStk.empty()) {
+        _popupFrames = 0;
+        return false;
+    }
+    PopupContainer* popups = ui->Popup();
+    if (!popups || ++_popupFrames < ReadFrames) return true;
+    const APopup* top = ui->OpenPopupStk.back();
+    gt::ui::Button* answer = nullptr;
+    if (top == &popups->PausePopup())
+        answer = popups->PausePopup()._resumeBtn;
+    else if (top == &popups->AskUseBoosterPopup())
+        answer = popups->AskUseBoosterPopup()._okBtn;
+    else if (top == &popups->RewardPopup())
+        answer = popups->RewardPopup()._noBtn;
+    else if (top == &popups->GetRewardPopup())
+        answer = popups->GetRewardPopup()._okBtn;
+    if (answer) {
+        _popupFrames = 0;
+        ++_answers;
+        answer->Click();
+    }
+    return true;
+}
+
 void Bot::BeforeFrame() {
     using gt::Input;
     if (_awaitingTurn) {
@@ -144,6 +173,11 @@ void Bot::BeforeFrame() {
         return;
     case Phase::Wait:
         break;
+    }
+
+    if (AnswerPopup()) {
+        _idleFrames = 0;
+        return;
     }
 
     if (!ReadyForInput() || _awaitingTurn) {

@@ -2,7 +2,9 @@
 // board, picks a swap that lines up three (or fires items, or follows the hint
 // when nothing else is left) and plays it through the real pointer path, a press,
 // a short drag and a release over a few frames. With a bomb armed it presses a
-// block in the middle of the board.
+// block in the middle of the board. It answers popups as a player would, after a
+// moment's thought: it resumes a pause, agrees to use a bomb, declines offers (it
+// watches no advertisement) and takes a granted reward; the result it leaves alone.
 //
 // Lifetime: holds a reference to the GameManager, which must outlive it. Call
 // BeforeFrame once per frame after gt::Input::BeginFrame and before the engine's step.
@@ -32,7 +34,12 @@ public:
     // random among all of them; false when there is none.
     bool ChooseSwap(Swap& out);
 
+    // Popups the bot has answered.
+    int Answers() const { return _answers; }
+
 private:
+    // Answers the popup on top; true while a popup is open.
+    bool AnswerPopup();
     bool SwapFromHint(Swap& out) const;
     bool ReadyForInput() const;
     gt::Vector2 ScreenOf(gt::Vector3 world) const;
@@ -47,4 +54,6 @@ private:
     gt::Vector3 _fromWorld{}, _toWorld{};
     int _turns = 0;
     int _hintSwaps = 0;
+    int _popupFrames = 0; // frames the top popup has been open
+    int _answers = 0;
 };

@@ -68,12 +68,22 @@ void HeadlessGame::Step(bool draw) {
         draw ? gt::HeadlessBackend::Draw::Yes : gt::HeadlessBackend::Draw::No);
 }
 
+const std::string& HeadlessGame::PrefsFolder() const {
+    return _backend->PrefsFolder();
+}
+
 bool HeadlessGame::SavePng(const std::string& path) const {
     return _backend && _backend->SavePng(path);
 }
 
-std::string HeadlessGame::Summary() {
+bool HeadlessGame::Ended() {
     gt::WorldScope scope(_world);
-    return fmt::format("score={} moves={} turns={}", Data::Inst ? Data::Inst->Score() : 0,
-                       Data::Inst ? Data::Inst->MoveCount() : 0, _bot ? _bot->Turns() : 0);
+    return GameManager::Inst && GameManager::Inst->ResultOpened();
+}
+
+std::string HeadlessGame::Summary() {
+    const bool ended = Ended();
+    gt::WorldScope scope(_world);
+    return fmt::format("score={} moves={} turns={} ended={}", Data::Inst ? Data::Inst->Score() : 0,
+                       Data::Inst ? Data::Inst->MoveCount() : 0, _bot ? _bot->Turns() : 0, ended ? 1 : 0);
 }

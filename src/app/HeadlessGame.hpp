@@ -45,10 +45,15 @@ public:
     // One frame, drawn when `draw` is set (screenshots).
     void Step(bool draw = false);
     bool SavePng(const std::string& path) const;
-    // "score=<n> moves=<n> turns=<n>".
+    // The game has ended: its result popup is open.
+    bool Ended();
+    // "score=<n> moves=<n> turns=<n> ended=<0|1>".
     std::string Summary();
 
     gt::World& World() { return _world; }
+    // The backend, for scripted input; the player record's folder (empty: in memory).
+    gt::HeadlessBackend& Backend() { return *_backend; }
+    const std::string& PrefsFolder() const;
 
 private:
     gt::World _world; // first: everything below lives in it

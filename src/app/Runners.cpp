@@ -128,13 +128,16 @@ int RunHeadless(const Options& o, std::ostream& out) {
     std::uint64_t frames = o.HeadlessFrames();
     if (frames == 0 && !o.screenshot.empty()) frames = 1; // a screenshot needs a drawn frame
     for (std::uint64_t f = 0; f < frames; ++f) {
-        const bool last = f + 1 == frames;
+        // The game's result ends the run early: one more frame shows it, drawn.
+        const bool ended = game.Ended();
+        const bool last = f + 1 == frames || ended;
         const bool dump = o.screenshotEvery && f % o.screenshotEvery == 0;
         game.Step(o.draw || dump || (last && !o.screenshot.empty()));
         if (dump) {
             const auto path = std::filesystem::path(o.screenshotDir) / fmt::format("frame_{:06}.png", f);
             ok = game.SavePng(path.string()) && ok;
         }
+        if (ended) break;
     }
     if (!o.screenshot.empty()) ok = game.SavePng(o.screenshot) && ok;
     out << game.Summary() << '\n';

@@ -11,6 +11,8 @@
 GameManager::GameManager(gt::Node* boardRoot, BlitzStack* blitzSys)
     : _blitzSys(blitzSys), _boardRoot(boardRoot) {
     if (!Inst) Inst = this;
+    _prevBoard = _boards;
+    _boards = this;
     _titleRoot = _boardRoot->CreateChild("Tiles");
     _blockRoot = _boardRoot->CreateChild("Blocks");
     _spwanRoot = _boardRoot->CreateChild("SpawnPoints");
@@ -24,6 +26,15 @@ GameManager::~GameManager() {
     for (gt::Node* root : {_titleRoot, _blockRoot, _spwanRoot, _cursor})
         board::DestroyObject(root);
     if (Inst == this) Inst = nullptr;
+    if (_boards == this) {
+        _boards = _prevBoard;
+    } else {
+        for (GameManager* b = _boards; b; b = b->_prevBoard)
+            if (b->_prevBoard == this) {
+                b->_prevBoard = _prevBoard;
+                break;
+            }
+    }
 }
 
 namespace {

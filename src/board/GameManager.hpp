@@ -27,6 +27,8 @@
 #include "platform/Sequence.hpp"
 #include "platform/World.hpp"
 
+#include <cstdint>
+
 #include <memory>
 #include <vector>
 
@@ -98,6 +100,7 @@ public:
     // ---- sequences run by the board ----
     gt::SeqHandle Run(gt::Seq seq) { return _sequences.Start(std::move(seq)); }
     void StopAllSequences() { _sequences.StopAll(); }
+    bool HasRunningSequences() const { return _sequences.HasRunning(); }
 
     // ---- per-frame input and hint timer ----
     void Update() override;
@@ -171,14 +174,36 @@ public:
     void AddMoveCount();
 
     // ---- game lifecycle ----
-    void GameStart(eGameMode mode);
+    // Starts a game of `mode` (None keeps the last mode): the mode's settings, a
+    // life spent, the board and the camera, then the start announcement, whose end
+    // opens the board and starts the end watcher. `isShowAD` changes nothing.
+    void GameStart(eGameMode mode, bool isShowAD = false);
+    // Ends the game at once: every board sequence stops and the board goes.
     void GameExit();
-    // The end watcher of the running game (started when the ready phase ends).
+    // The end watcher of the running game (started when the start announcement ends).
     gt::Seq CheckGameEndCo();
+    // Leaves the running game for its result (the pause's Leave): no new turn, the
+    // turn in progress finishes, then the end sequence. False when no game is
+    // running or it is ending already.
+    bool LeaveGame();
+    // A game is on the board and its end sequence has not begun (it can be paused).
+    bool GameInProgress() const { return !_allBlock.empty() && !_ending && !_leaving; }
     // True once the end sequence of the current game has run to its end.
     bool GameOverDone() const { return _gameOverDone; }
-    // Length of the ready phase between the board's deal and the first input.
-    static constexpr float ReadyTime = 1.0f;
+    // The result popup of the current game has been opened.
+    bool ResultOpened() const { return _resultOpened; }
+    // The ready phase of a board without a HUD lasts as long as the start announcement.
+    static constexpr float ReadyTime = 1.5f;
+    // The longest the end sequence waits for the leaderboard's answer before it
+    // shows the result as not reported.
+    static constexpr float ReportAnswerTimeout = 8.0f;
+    // The bomb question of the Endless end watcher (the system's own words).
+    static constexpr const char* AskBombTitle = "INFO";
+    static constexpr const char* AskBombInfo = "DO YOU WAND TO USE THE BOMB ITEM?";
+    // Bombs obtained through the end-of-game offer in this game, and whether the
+    // question or the offer is waiting for its answer.
+    int GetRewardCount() const { return _getRewardCnt; }
+    bool WaitingForAnswer() const { return _waitRespond; }
 
     // True when (x, y) is a cell of the board.
     bool InBoard(int x, int y) const { return x >= 0 && y >= 0 && x < mapSizeX && y < mapSizeY; }
@@ -197,11 +222,45 @@ private:
     void ResetBoardCursor();
     gt::Seq ReadyCo();
     gt::Seq GameEndCo();
+    gt::Seq LeaveCo();
+    gt::Seq ReportTimeoutCo(std::uint32_t game);
+    // The start announcement has ended: the game opens.
+    void OnGameStartShown();
+    // One life goes into the game; the refill clock starts when the count was full.
+    void SpendLife();
+    // No bomb stays armed between games.
+    void DisarmBomb();
+    void FitCamera();
+    // The Endless end watcher's question and its two answers.
+    void AskUseBomb();
+    void OnUseBombOk();
+    void OnUseBombCancel();
+    void OnBombOffer(bool isGet);
+    // Reports the score (release builds) and opens the result popup with the answer.
+    void ReportScoreAndShowResult();
+    void OpenResult(bool isSuccess);
 
     gt::Node* _boardRoot = nullptr;
     int _swapAnimEnd = 0;      // bounces of the current swap that have ended (outlives the turn's frame)
     Callback _swapMoveAnimEnd; // what a swap slide reports each bounce's end to
     bool _gameOverDone = false;
+    bool _ending = false;       // the end sequence has begun
+    bool _leaving = false;      // the player left the game for its result
+    bool _resultOpened = false; // the result popup of this game has opened
+    // Every game of the process has its own number, so an answer (a popup's, the
+    // leaderboard's) that arrives after its game or its board has gone finds no
+    // board to act on. The answers carry only the number: small enough to be
+    // stored without allocating.
+    std::uint32_t _gameId = 0;
+    static std::uint32_t NewGameId();
+    // The board of this world whose game `game` is still on it, or null.
+    static GameManager* OfGame(std::uint32_t game);
+    // The boards of a world, newest first, each linked to the one made before it.
+    static inline gt::WorldSlot<GameManager> _boards;
+    GameManager* _prevBoard = nullptr;
+    int _getRewardCnt = 0;
+    bool _waitRespond = false;
+    gt::SeqHandle _endWatcher;
     gt::Node* _cursor = nullptr; // the keyboard focus cursor (under the board root)
     Position _cursorCell{};
     bool _cursorShown = false;

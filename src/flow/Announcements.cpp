@@ -1,7 +1,9 @@
-// The praise and no-match announcements: a word that pops in on a scale curve,
-// fading (praise) or holding (no match), then reports that it is done.
+// The announcements: Ready then Go, the praise that fades, the no-match notice
+// that holds, and the graded end; each pops in on its scale curves, plays its
+// sound, then reports that it is done.
 #include "flow/Announcements.hpp"
 
+#include "board/GameManager.hpp"
 #include "flow/HudWidgets.hpp"
 #include "platform/Frame.hpp"
 #include "presentation/sound/SoundBridge.hpp"
@@ -87,6 +89,104 @@ gt::Seq NoMatchDirection::Play(Done onComplete) {
 }
 
 void NoMatchDirection::Exit() {
+    _seq.StopAll();
+    _mainImg->SetActive(false);
+    node->SetActive(false);
+}
+
+// ---- ready, go ----
+
+ReadyDirection::ReadyDirection(gt::Node* parent) : DirectionRoot(parent, "ReadyDirection") {
+    node->localPosition = {0, 80, 0};
+    _readyRtm = node->CreateChild("Ready");
+    _readyImg = hud::MakeText(_readyRtm, "ReadyImg", {0, 0}, 72, {0.95f, 0.97f, 1, 1}, 40);
+    _goRtm = node->CreateChild("Go");
+    _mainImg = hud::MakeText(_goRtm, "GoImg", {0, 0}, 120, {1, 0.86f, 0.3f, 1}, 40);
+    _readyRtm->SetActive(false);
+    _goRtm->SetActive(false);
+}
+
+void ReadyDirection::Enter(Done _onComplete) {
+    const bool blitz = !GameManager::Inst || GameManager::Inst->_mode == eGameMode::Blitz;
+    hud::SetText(_readyImg, ReadyWords[blitz ? 0 : 1]);
+    hud::SetText(_mainImg, GoWord);
+    _readyRtm->SetActive(true);
+    _goRtm->SetActive(false);
+    hud::SetUniformScale(_readyRtm, 1);
+    hud::SetUniformScale(_goRtm, 1);
+    node->SetActive(true);
+    _seq.StopAll();
+    _seq.Start(Play(std::move(_onComplete)));
+}
+
+gt::Seq ReadyDirection::Play(Done onComplete) {
+    bridge::PlayEffect(bridge::Sound::Ready);
+    float t = 0;
+    while (t < 1.0f) {
+        t += gt::Frame::DeltaTime();
+        hud::SetUniformScale(_readyRtm, _readyScaleCurve.Evaluate(t));
+        co_await gt::NextFrame();
+    }
+    hud::SetUniformScale(_readyRtm, 1);
+    _readyRtm->SetActive(false);
+    _goRtm->SetActive(true);
+    t = 0;
+    bridge::PlayEffect(bridge::Sound::Go);
+    while (t < 1.0f) {
+        t += gt::Frame::DeltaTime() * 2.0f; // the Go lasts half as long
+        hud::SetUniformScale(_goRtm, _goScaleCurve.Evaluate(t));
+        co_await gt::NextFrame();
+    }
+    _goRtm->SetActive(false);
+    if (onComplete) onComplete();
+}
+
+void ReadyDirection::Exit() {
+    _seq.StopAll();
+    _readyRtm->SetActive(false);
+    _goRtm->SetActive(false);
+    node->SetActive(false);
+}
+
+// ---- the end ----
+
+EndDirection::EndDirection(gt::Node* parent) : DirectionRoot(parent, "EndDirection") {
+    node->localPosition = {0, 80, 0};
+    _mainImg = hud::MakeText(node, "Grade", {0, 0}, 96, {1, 0.86f, 0.3f, 1}, 40);
+}
+
+int EndDirection::GetIdx(int point) {
+    if (point < 50000) return 0;
+    if (point < 100000) return 1;
+    if (point < 150000) return 2;
+    return 3;
+}
+
+void EndDirection::Enter(int _point, Done _onComplete) {
+    static constexpr std::array<bridge::Sound, 4> sounds{bridge::Sound::GameOver, bridge::Sound::Good,
+                                                         bridge::Sound::Nice, bridge::Sound::Excellent};
+    const int idx = GetIdx(_point);
+    hud::SetText(_mainImg, Words[static_cast<std::size_t>(idx)]);
+    hud::SetUniformScale(_mainImg, 1);
+    _mainImg->SetActive(true);
+    node->SetActive(true);
+    bridge::PlayEffect(sounds[static_cast<std::size_t>(idx)]);
+    _seq.StopAll();
+    _seq.Start(Play(std::move(_onComplete)));
+}
+
+gt::Seq EndDirection::Play(Done onComplete) {
+    float t = 0;
+    while (t < 1.0f) {
+        t += gt::Frame::DeltaTime();
+        hud::SetUniformScale(_mainImg, _scaleCurve.Evaluate(t));
+        co_await gt::NextFrame();
+    }
+    hud::SetUniformScale(_mainImg, 1);
+    if (onComplete) onComplete();
+}
+
+void EndDirection::Exit() {
     _seq.StopAll();
     _mainImg->SetActive(false);
     node->SetActive(false);

@@ -5,6 +5,7 @@
 #include "flow/HudWidgets.hpp"
 #include "platform/Frame.hpp"
 #include "platform/Log.hpp"
+#include "player/Data.hpp"
 #include "presentation/atlas/Sprites.hpp"
 
 #include <algorithm>
@@ -59,6 +60,8 @@ GameUI::GameUI(gt::Node* canvasParent) {
     endless = _endlessModeUI.get();
     _noMatchLabel = std::make_unique<NoMatchDirection>(_root);
     _praiseLabel = std::make_unique<PraiseDirection>(_root);
+    _gameStartLabel = std::make_unique<ReadyDirection>(_root);
+    _gameEndLabel = std::make_unique<EndDirection>(_root);
 
     _root->SetActive(false);
 }
@@ -66,6 +69,8 @@ GameUI::GameUI(gt::Node* canvasParent) {
 GameUI::~GameUI() {
     _seq.StopAll();
     gt::Tweens::KillAll(_scoreTxt);
+    _gameEndLabel.reset();
+    _gameStartLabel.reset();
     _praiseLabel.reset();
     _noMatchLabel.reset();
     _endlessModeUI.reset();
@@ -98,6 +103,8 @@ void GameUI::Exit() {
     _blitzModeUI->Exit();
     _gameModeLabel->SetActive(false);
     _noMatchLabel->Exit();
+    _gameStartLabel->Exit();
+    _gameEndLabel->Exit();
     _praiseLabel->Exit();
     _root->SetActive(false);
     gt::Tweens::KillAll(_scoreTxt);
@@ -155,9 +162,6 @@ void GameUI::AnimateScoreFx(float dt) {
 
 void GameUI::Update() {
     AnimateScoreFx(gt::Frame::DeltaTime());
-    if (_root->ActiveSelf() && _blitzModeUI->IsOpen() && GameManager::Inst &&
-        GameManager::Inst->_mode == eGameMode::Blitz)
-        _blitzModeUI->SetTimer(GameManager::Inst->_timer);
 }
 
 // ---- announcement queue ----
@@ -179,6 +183,12 @@ void GameUI::Dequeue(int id) {
     --_qCount;
 }
 
+gt::SeqHandle GameUI::ShowGameStart(DirectionRoot::Done _onComplete) {
+    return _seq.Start(ShowGameStartCo(std::move(_onComplete)));
+}
+gt::SeqHandle GameUI::ShowGameEnd() {
+    return _seq.Start(ShowGameEndCo());
+}
 gt::SeqHandle GameUI::ShowNoMatch() {
     return _seq.Start(ShowNoMatchCo());
 }
@@ -207,4 +217,36 @@ gt::Seq GameUI::ShowPraiseCo(int idx) {
         _praiseLabel->node->SetActive(false);
         Dequeue(id);
     });
+}
+
+gt::Seq GameUI::ShowGameStartCo(DirectionRoot::Done onComplete) {
+    const int id = Enqueue();
+    if (id < 0) co_return;
+    if (QueueHead() != id) co_await gt::Until([this, id] { return QueueHead() == id; });
+    _onGameStartShown = std::move(onComplete);
+    _gameStartLabel->Enter([this, id] {
+        _gameStartLabel->node->SetActive(false);
+        DirectionRoot::Done done = std::move(_onGameStartShown);
+        _onGameStartShown = nullptr;
+        if (done) done();
+        Dequeue(id);
+    });
+}
+
+gt::Seq GameUI::ShowGameEndCo() {
+    const int id = Enqueue();
+    if (id < 0) co_return;
+    if (QueueHead() != id) co_await gt::Until([this, id] { return QueueHead() == id; });
+    if (_mode == eGameMode::Endless)
+        _endlessModeUI->GameEnd();
+    else
+        _blitzModeUI->GameEnd();
+    _gameEndDone = false;
+    _gameEndLabel->Enter(Data::Inst ? Data::Inst->Score() : 0, [this, id] {
+        _gameEndDone = true;
+        Dequeue(id);
+    });
+    co_await gt::Until([this] { return _gameEndDone; });
+    co_await gt::Seconds(1.0);
+    _gameEndLabel->node->SetActive(false);
 }

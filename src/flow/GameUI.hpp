@@ -35,12 +35,16 @@ public:
     void SetScoreTxt(int n);
 
     // Queue an announcement; it plays when the ones before it have finished.
-    // The handle ends when the no-match notice has finished, and when the praise
-    // has started; callers may ignore it.
+    // The handle ends when the start, praise announcement has started, and when
+    // the no-match notice, end announcement (and its second after) has finished;
+    // callers may ignore it. `_onComplete` runs when Go has been shown.
+    gt::SeqHandle ShowGameStart(DirectionRoot::Done _onComplete);
     gt::SeqHandle ShowNoMatch();
     gt::SeqHandle ShowPraise(int idx);
+    // The end with the grade of Data.Score; the mode panel enters its end state first.
+    gt::SeqHandle ShowGameEnd();
 
-    // Follows the Blitz countdown (GameManager::_timer) while the Blitz panel is open.
+    // The score effect's animation.
     void Update() override;
 
     bool IsOpen() const { return _root->ActiveSelf(); }
@@ -57,6 +61,8 @@ public:
 
     PraiseDirection& Praise() { return *_praiseLabel; }
     NoMatchDirection& NoMatch() { return *_noMatchLabel; }
+    ReadyDirection& GameStartLabel() { return *_gameStartLabel; }
+    EndDirection& GameEndLabel() { return *_gameEndLabel; }
     gt::Node* Root() const { return _root; }
 
 private:
@@ -70,8 +76,10 @@ private:
     void Dequeue(int id);
     void ClearQueue() { _qHead = _qCount = 0; }
 
+    gt::Seq ShowGameStartCo(DirectionRoot::Done onComplete);
     gt::Seq ShowNoMatchCo();
     gt::Seq ShowPraiseCo(int idx);
+    gt::Seq ShowGameEndCo();
 
     std::unique_ptr<gt::Node> _ownRoot;
     gt::Node* _root = nullptr;
@@ -79,6 +87,8 @@ private:
     std::unique_ptr<BlitzModeUI> _blitzModeUI;
     std::unique_ptr<PraiseDirection> _praiseLabel;
     std::unique_ptr<NoMatchDirection> _noMatchLabel;
+    std::unique_ptr<ReadyDirection> _gameStartLabel;
+    std::unique_ptr<EndDirection> _gameEndLabel;
     eGameMode _mode = eGameMode::None;
 
     std::string _textFrom, _textTo, _textShown;
@@ -88,6 +98,8 @@ private:
     std::array<int, 16> _q{};
     int _qHead = 0, _qCount = 0, _nextRequest = 0;
     bool _noMatchDone = false;
+    bool _gameEndDone = false;
+    DirectionRoot::Done _onGameStartShown; // what the start announcement's end opens
 
     gt::SeqOwner _seq; // declared last: its sequences go before the objects they use
 };

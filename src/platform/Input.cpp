@@ -32,6 +32,9 @@ Vector2 Input::PointerDownPosition() {
 bool Input::KeyDown(Key k) {
     return State().keys[static_cast<int>(k)];
 }
+bool Input::FocusLost() {
+    return State().focusLost;
+}
 
 std::uint64_t Input::Generation() {
     return State().generation;
@@ -41,6 +44,7 @@ void Input::BeginFrame() {
     InputState& s = State();
     ++s.generation;
     s.down = s.up = false;
+    s.focusLost = false;
     std::fill(std::begin(s.keys), std::end(s.keys), false);
 }
 
@@ -69,6 +73,10 @@ void Input::PointerReleased(Vector2 screenPos) {
 
 void Input::KeyPressed(Key k) {
     State().keys[static_cast<int>(k)] = true;
+}
+
+void Input::LoseFocus() {
+    State().focusLost = true;
 }
 
 int Screen::Width() {

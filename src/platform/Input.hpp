@@ -45,7 +45,8 @@ enum class Key {
 struct InputState {
     bool down = false, up = false, held = false;
     Vector2 pos{};
-    Vector2 downPos{}; // where the pointer last went down
+    Vector2 downPos{};      // where the pointer last went down
+    bool focusLost = false; // the window lost the focus or was minimised before this step
     bool keys[static_cast<int>(Key::Count)] = {};
     std::uint64_t generation = 0; // bumped by every BeginFrame
 };
@@ -63,6 +64,9 @@ public:
     // Changes with every BeginFrame: tells whether state derived from the input
     // (what the interface did with a press) belongs to the current input frame.
     static std::uint64_t Generation();
+    // The window lost the keyboard focus, was minimised or went to the background
+    // since the last step (reported on the first step the backend runs after it).
+    static bool FocusLost();
 
     // Backend side.
     static void BeginFrame();
@@ -72,6 +76,7 @@ public:
     static void PointerPressed(Vector2 screenPos);
     static void PointerReleased(Vector2 screenPos);
     static void KeyPressed(Key k);
+    static void LoseFocus();
 };
 
 // The window of the current world in pixels, with its safe area (the whole

@@ -5,11 +5,14 @@
 #include "board/GameManager.hpp"
 #include "flow/GameUI.hpp"
 #include "platform/Input.hpp"
+#include "platform/Random.hpp"
 #include "platform/ui/Root.hpp"
 #include "popups/APopup.hpp"
 #include "popups/PopupContainer.hpp"
 #include "presentation/sound/SoundBridge.hpp"
+#include "presentation/ui/Background.hpp"
 #include "services/ads/AdPanel.hpp"
+#include "services/ads/AdsManager.hpp"
 
 namespace {
 
@@ -58,36 +61,77 @@ void UIManager::SetMatchCount(int count) {
     if (HasEndlessPanel()) _gameUI->endless->SetMatchCount(count);
 }
 
+bool UIManager::ShowGameStart(Callback onComplete) {
+    if (!_gameUI) return false;
+    _gameUI->ShowGameStart(std::move(onComplete));
+    return true;
+}
+
+gt::SeqHandle UIManager::ShowGameEnd() {
+    return _gameUI ? _gameUI->ShowGameEnd() : gt::SeqHandle();
+}
+
+void UIManager::SetTimer(float time) {
+    if (_gameUI && _gameUI->blitz) _gameUI->blitz->SetTimer(time);
+}
+
+bool UIManager::AskUseBooster(std::string_view title, std::string_view info, std::function<void()> ok,
+                              std::function<void()> cancel) {
+    if (!_popupContainer) return false;
+    _popupContainer->AskUseBoosterPopup().Enter(title, info, std::move(ok), std::move(cancel));
+    return true;
+}
+
+bool UIManager::OfferBooster(std::function<void(bool isGet)> onResult) {
+    if (!_popupContainer) return false;
+    _popupContainer->ClickAddBoosterBtn(std::move(onResult));
+    return true;
+}
+
+void UIManager::ShowResult(bool isSuccess) {
+    if (_popupContainer) _popupContainer->ResultPopup().Enter(isSuccess);
+}
+
+void UIManager::CloseAllPopups() {
+    if (_popupContainer) _popupContainer->CloseAll();
+}
+
 void UIManager::SetPopupContainer(PopupContainer* popups) {
     _popupContainer = popups;
     if (_popupContainer) _popupContainer->Init();
 }
 
 void UIManager::GameStart(bool isRetryAD) {
-    (void)isRetryAD; // advertisements before a retry come with the ad service
     // A structural change: asked for from inside a step (a button, a sequence),
     // it waits for the step to end.
-    gt::World::Current().Defer([this] {
+    gt::World::Current().Defer([this, isRetryAD] {
+        SetBackgroundImg();
         // A new game starts with nothing of the last one covering its board.
         if (_popupContainer) _popupContainer->CloseAll();
         bridge::StopAllMusic();
         if (_gameUI) _gameUI->Enter(_mode);
-        if (GameManager::Inst) GameManager::Inst->GameStart(_mode);
+        if (GameManager::Inst) GameManager::Inst->GameStart(_mode, isRetryAD);
     });
 }
 
 void UIManager::GameExit() {
     gt::World::Current().Defer([this] {
-        if (_popupContainer) _popupContainer->CloseAll();
         bridge::StopAllMusic();
         bridge::PlayMusic(bridge::Sound::Game_map_music, true);
+        if (_popupContainer) _popupContainer->CloseAll();
         if (_gameUI) _gameUI->Exit();
         if (GameManager::Inst) GameManager::Inst->GameExit();
+        if (AdsManager::Inst) AdsManager::Inst->ShowInterstitialAD();
     });
 }
 
 void UIManager::OpenShop() {
     if (_popupContainer) _popupContainer->ShopPopup().Enter();
+}
+
+void UIManager::SetBackgroundImg() {
+    // Drawn from the presentation stream, so the backdrop never shifts the game's own numbers.
+    if (_background) _background->Show(gt::Random::Presentation().Range(1, 6));
 }
 
 bool UIManager::IsAdShowing() const {

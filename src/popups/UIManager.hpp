@@ -23,6 +23,7 @@ class Root;
 
 class AdPanel;
 class APopup;
+class Background;
 class GameUI;
 class PopupContainer;
 
@@ -52,15 +53,20 @@ public:
     // The interface the popups and the HUD are laid out in.
     void SetInterface(gt::ui::Root* ui) { _interface = ui; }
     gt::ui::Root* Interface() const { return _interface; }
+    // The picture behind the board (one of five, drawn anew for every game).
+    void SetBackground(Background* background) { _background = background; }
+    void SetBackgroundImg();
 
     // The mode the next game starts in.
     eGameMode _mode = eGameMode::Blitz;
 
-    // Opens the HUD for `_mode` (with the mode's music) and starts the board's game.
-    // Both are structural changes: called during a step (from a button or a
-    // sequence) they take effect when the step is over, otherwise at once.
+    // Opens the HUD for `_mode` (with the mode's music) over a new backdrop and
+    // starts the board's game. Both are structural changes: called during a step
+    // (from a button or a sequence) they take effect when the step is over,
+    // otherwise at once.
     void GameStart(bool isRetryAD = false);
-    // Closes the HUD, removes the board and returns to the lobby music.
+    // Closes the HUD, removes the board, returns to the lobby music and may show an
+    // interstitial advertisement.
     void GameExit();
 
     // ---- the lobby's and the HUD's buttons ----
@@ -83,6 +89,14 @@ public:
     void SetBombCount(int count) override;
     void SetBombToggleValue(bool on) override;
     void SetMatchCount(int count) override;
+    bool ShowGameStart(Callback onComplete) override;
+    gt::SeqHandle ShowGameEnd() override;
+    void SetTimer(float time) override;
+    bool AskUseBooster(std::string_view title, std::string_view info, std::function<void()> ok,
+                       std::function<void()> cancel) override;
+    bool OfferBooster(std::function<void(bool isGet)> onResult) override;
+    void ShowResult(bool isSuccess) override;
+    void CloseAllPopups() override;
 
     // ---- the back key (Escape on desktop) ----
     // Every frame, on the interface clock (it works over a paused game): a back key
@@ -105,5 +119,6 @@ private:
     PopupContainer* _popupContainer = nullptr;
     AdPanel* _adPanel = nullptr;
     gt::ui::Root* _interface = nullptr;
+    Background* _background = nullptr;
     std::uint64_t _backTakenStep = ~0ull;
 };

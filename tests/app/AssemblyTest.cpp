@@ -2,7 +2,7 @@
 // each other and to the backend (art sized for the board, vibration reaching the
 // device), games start in either mode, and the developer keys act.
 #include "app/Assembly.hpp"
-#include "app/Background.hpp"
+#include "presentation/ui/Background.hpp"
 #include "board/GameManager.hpp"
 #include "platform/Input.hpp"
 #include "platform/headless/HeadlessBackend.hpp"

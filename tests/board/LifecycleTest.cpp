@@ -138,6 +138,11 @@ TEST_F(LifecycleTest, BlitzWarnsOnceAtTenSecondsAndEndsAfterTheRunningTurn) {
     EXPECT_EQ(gm->_scoreTemp, 0) << "the turn's points were committed first";
     EXPECT_GT(data->Score(), 0);
     const int score = data->Score();
+    // The end announcement grades the score with the chain's points in it.
+    ASSERT_TRUE(RunUntil([this] { return hud->GameEndLabel().node->ActiveSelf(); }, 120));
+    EXPECT_EQ(hud->GameEndLabel()._mainImg->text->text,
+              EndDirection::Words[static_cast<std::size_t>(EndDirection::GetIdx(score))]);
+    EXPECT_EQ(data->Score(), score);
 
     ASSERT_TRUE(RunUntil([this] { return gm->GameOverDone(); }, 60 * 30));
     EXPECT_GT(Played(eSoundName::Stripes_bonus), stripesBefore) << "the leftover items fired at the end";

@@ -50,7 +50,7 @@ TEST_F(GameUITest, EnterOpensTheModesPanelWithItsMusic) {
     EXPECT_EQ(ui._scoreTxt->text->text, "0");
 }
 
-TEST_F(GameUITest, TheCountdownFollowsTheBoardsTimer) {
+TEST_F(GameUITest, TheCountdownShowsTheTimeItIsGiven) {
     gm._mode = eGameMode::Blitz;
     ui.Enter(eGameMode::Blitz);
     BlitzModeUI& b = *ui.blitz;
@@ -64,15 +64,13 @@ TEST_F(GameUITest, TheCountdownFollowsTheBoardsTimer) {
                                            {10.0f, "0:10", true},
                                            {9.7f, "0:09", true},
                                            {0.4f, "0:00", true}}) {
-        gm._timer = c.time;
-        Step();
+        b.SetTimer(c.time);
         EXPECT_EQ(b._timerTxt->text->text, c.text) << c.time;
         EXPECT_EQ(b._timerImg->sprite->color == b._timerColor_10s, c.red) << c.time;
         EXPECT_EQ(b._warningTimer_10s->ActiveSelf(), c.red) << c.time;
         EXPECT_NEAR(b._timerSd.Value(), c.time / 60.0f, 1e-4f);
     }
-    gm._timer = -0.2f; // time is up: the panel keeps its last reading
-    Step();
+    b.SetTimer(-0.2f); // time is up: the panel keeps its last reading
     EXPECT_EQ(b._timerTxt->text->text, "0:00");
 }
 

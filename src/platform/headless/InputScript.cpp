@@ -30,6 +30,10 @@ InputScript& InputScript::KeyPress(std::uint64_t frame, Key key) {
     return Add({frame, Kind::Key, {}, key});
 }
 
+InputScript& InputScript::FocusLoss(std::uint64_t frame) {
+    return Add({frame, Kind::FocusLoss, {}, Key::Back});
+}
+
 InputScript& InputScript::Drag(std::uint64_t frame, Vector2 from, Vector2 to, int frames) {
     frames = std::max(frames, 1);
     Press(frame, from);
@@ -56,6 +60,9 @@ void InputScript::Apply(std::uint64_t frame) const {
             break;
         case Kind::Key:
             Input::KeyPressed(it->key);
+            break;
+        case Kind::FocusLoss:
+            Input::LoseFocus();
             break;
         }
     }
@@ -136,6 +143,11 @@ std::optional<InputScript> InputScript::Parse(std::string_view text, std::string
             return fail("the frame number is not a number");
         if (w.size() < 2) return fail("an event needs a kind");
         const std::string_view kind = w[1];
+        if (kind == "focus-lost") {
+            if (w.size() != 2) return fail("focus-lost takes nothing more");
+            script.FocusLoss(frame);
+            continue;
+        }
         if (kind == "key") {
             if (w.size() != 3) return fail("key needs exactly one name");
             const auto k = KeyFromName(w[2]);

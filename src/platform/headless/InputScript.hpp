@@ -15,7 +15,7 @@ namespace gt {
 
 class InputScript {
 public:
-    enum class Kind { Press, Move, Release, Key };
+    enum class Kind { Press, Move, Release, Key, FocusLoss };
     struct Event {
         std::uint64_t frame = 0;
         Kind kind = Kind::Move;
@@ -27,16 +27,18 @@ public:
     InputScript& Move(std::uint64_t frame, Vector2 pos);
     InputScript& Release(std::uint64_t frame, Vector2 pos);
     InputScript& KeyPress(std::uint64_t frame, Key key);
+    // The window loses the focus (is minimised, goes to the background) before `frame`.
+    InputScript& FocusLoss(std::uint64_t frame);
     // Press at `from` on `frame`, move in a straight line over `frames` frames and
     // release at `to` on frame `frame + frames` (at least one frame later).
     InputScript& Drag(std::uint64_t frame, Vector2 from, Vector2 to, int frames);
 
     // One event per line: "<frame> press <x> <y>", "<frame> move <x> <y>",
     // "<frame> release <x> <y>", "<frame> key <name>" (back, 1-9, b, i, h, m, n, r, f,
-    // p, space, enter, left, right, up, down, tab, backtab); blank lines and lines
-    // starting with '#' are skipped. Lines may come in any frame order. Positions are
-    // window pixels, finite and within MaxCoordinate. On a bad line returns nothing
-    // and describes the line in `error`.
+    // p, space, enter, left, right, up, down, tab, backtab), "<frame> focus-lost"; blank
+    // lines and lines starting with '#' are skipped. Lines may come in any frame order.
+    // Positions are window pixels, finite and within MaxCoordinate. On a bad line returns
+    // nothing and describes the line in `error`.
     static std::optional<InputScript> Parse(std::string_view text, std::string* error = nullptr);
 
     // Feeds the events of `frame` into gt::Input. Call after Input::BeginFrame.

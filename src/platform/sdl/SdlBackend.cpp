@@ -61,6 +61,7 @@ struct SdlBackend::Impl {
     bool quit = false;
     bool paused = false;
     bool sizeChanged = false;
+    bool focusLostPending = false; // told to the game on the next step it runs
     const Node* world = nullptr;
     const Node* canvas = nullptr;
 
@@ -79,6 +80,7 @@ struct SdlBackend::Impl {
         case SDL_WINDOWEVENT_MINIMIZED:
         case SDL_WINDOWEVENT_HIDDEN:
             paused = true;
+            focusLostPending = true;
             input.ReleaseHeld();
             break;
         case SDL_WINDOWEVENT_RESTORED:
@@ -93,6 +95,7 @@ struct SdlBackend::Impl {
             sizeChanged = true;
             break;
         case SDL_WINDOWEVENT_FOCUS_LOST:
+            focusLostPending = true;
             input.ReleaseHeld();
             break;
         default:
@@ -110,6 +113,7 @@ struct SdlBackend::Impl {
             break;
         case SDL_APP_WILLENTERBACKGROUND:
             paused = true;
+            focusLostPending = true;
             break;
         case SDL_APP_DIDENTERFOREGROUND:
             paused = false;
@@ -307,6 +311,11 @@ void SdlBackend::Run(const std::function<void()>& beforeStep, const std::functio
             nextDraw = std::max(nextDraw + drawInterval, now);
         }
         for (int i = 0; i < due; ++i) {
+            // A focus lost (or a window minimised) since the last step reaches the game now.
+            if (im.focusLostPending) {
+                im.focusLostPending = false;
+                Input::LoseFocus();
+            }
             if (beforeStep) beforeStep();
             Engine::Step(*_world, static_cast<float>(steps.Step()), draw && i + 1 == due ? render : noRender);
             Input::BeginFrame(); // this step's edges are spent

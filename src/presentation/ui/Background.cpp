@@ -1,5 +1,5 @@
 // Background picture and its cover fit.
-#include "app/Background.hpp"
+#include "presentation/ui/Background.hpp"
 
 #include "platform/Graphics.hpp"
 #include "platform/Input.hpp"
