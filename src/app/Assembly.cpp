@@ -86,7 +86,9 @@ Assembly::Assembly(Config config) : _config(std::move(config)) {
     gt::World* world = &gt::World::Current();
     const MainThreadPost post = [world](std::function<void()> action) { world->Post(std::move(action)); };
     LocalServices::Settings services;
-    services.folder = _config.prefsFolder;
+    services.folder = !_config.servicesFolder.empty() ? _config.servicesFolder
+                      : _config.prefs                 ? std::string()
+                                                      : _config.prefsFolder;
     if (const char* server = std::getenv("GEMTIDE_LEADERBOARD_SERVER")) services.leaderboardServer = server;
     _services = std::make_unique<LocalServices>(services, post);
     _leaderboards = std::make_unique<LeaderboardManager>(_services->GameServices(),

@@ -60,6 +60,9 @@ public:
         // The player's store, when the caller opened it (it must outlive the
         // assembly); prefsFolder is then not used.
         gt::IPrefs* prefs = nullptr;
+        // Where the platform services keep their files (sign-in, leaderboards, the
+        // sandbox store); empty: prefsFolder without a store given, else memory.
+        std::string servicesFolder = {};
     };
 
     explicit Assembly(Config config);

@@ -35,6 +35,8 @@ HeadlessGame::HeadlessGame(Settings settings) : _settings(std::move(settings)) {
     _audio = std::make_unique<gt::RecordedAudio>();
     Assembly::Config config;
     config.prefs = _store.prefs.get();
+    // A temporary folder (--temp-prefs) holds the services' files too; else they are in memory.
+    config.servicesFolder = _backend->PrefsFolder();
     config.audio = _audio.get();
     config.devLegend = false;
     config.effects = _settings.effects;

@@ -57,6 +57,8 @@ int RunWindow(const Options& o) {
     {
         Assembly::Config config;
         config.prefs = store.prefs.get();
+        // The services' files beside the record; a run on a copy of the record keeps them in memory.
+        if (!o.tempPrefs) config.servicesFolder = gt::SdlBackend::UserPrefsFolder();
         config.audio = &audio;
         config.haptics = backend.Haptics();
         config.effects = o.effects;

@@ -129,7 +129,7 @@ TEST_F(RunnersTest, ABotGamePlaysToItsEndWhileEverySaveFails) {
         EXPECT_TRUE(GameManager::Inst->GameOverDone());
         EXPECT_GT(bot.Turns(), 5);
         ASSERT_NE(Data::Inst, nullptr);
-        EXPECT_EQ(Data::Inst->LifeCnt(), 5) << "the new record lives on in memory";
+        EXPECT_EQ(Data::Inst->LifeCnt(), 4) << "the new record lives on in memory, less the game's life";
     }
     EXPECT_TRUE(full.Struck());
     EXPECT_FALSE(fs::exists(dir / "prefs.json"));
