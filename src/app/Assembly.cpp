@@ -8,11 +8,14 @@
 #include "board/GameManager.hpp"
 #include "flow/BlitzSystem.hpp"
 #include "flow/GameUI.hpp"
+#include "platform/Assets.hpp"
 #include "platform/Graphics.hpp"
 #include "platform/Input.hpp"
 #include "platform/Log.hpp"
 #include "platform/Prefs.hpp"
 #include "platform/Random.hpp"
+#include "platform/headless/RecordingUrlOpener.hpp"
+#include "platform/net/CurlWebClient.hpp"
 #include "platform/ui/Root.hpp"
 #include "player/Data.hpp"
 #include "popups/AdLayer.hpp"
@@ -28,6 +31,8 @@
 #include "presentation/ui/FrameChecker.hpp"
 #include "services/HapticManager.hpp"
 #include "services/LocalServices.hpp"
+#include "services/MoreGameManager.hpp"
+#include "services/ServiceSettings.hpp"
 #include "services/ads/AdsManager.hpp"
 #include "services/iap/IAPManager.hpp"
 #include "services/iap/PurchaseLedger.hpp"
@@ -35,6 +40,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 namespace {
 
@@ -100,7 +106,24 @@ Assembly::Assembly(Config config) : _config(std::move(config)) {
     // credited arrive as soon as it has).
     _ledger = std::make_unique<PurchaseLedger>(*prefs, *_data);
     _iap = std::make_unique<IAPManager>(_services->Store(), *_ledger);
-    _iap->InitAsync({});
+    _iap->InitAsync([this] {
+        _storeAnswered = true;
+        // A shop opened before the store answered shows its prices now.
+        if (_popups && _popups->ShopPopup().IsEnter) _popups->ShopPopup().RefreshPrices();
+    });
+
+    // The more-games catalogue, downloaded off the main thread from the storage
+    // the settings name (the shipped folder by default).
+    const ServiceSettings addresses = ServiceSettings::FromEnvironment(gt::AssetDir());
+    _web = std::make_unique<gt::CurlWebClient>(addresses.web, post);
+    gt::IUrlOpener* opener = _config.urlOpener;
+    if (!opener) {
+        _recordedUrls = std::make_unique<gt::RecordingUrlOpener>();
+        opener = _recordedUrls.get();
+    }
+    _moreGames = std::make_unique<MoreGameManager>(*_web, *opener);
+    _moreGames->StorageURL = addresses.storageUrl;
+    _moreGames->GoogleStoreURL = addresses.googleStoreUrl;
 
     // 8. The HUD, the user-interface owner, the popups over the HUD and the
     // advertisement over everything.
@@ -111,8 +134,12 @@ Assembly::Assembly(Config config) : _config(std::move(config)) {
     _ui->SetInterface(_interface.get());
     _popups = std::make_unique<PopupContainer>(
         *_interface, PopupServices{_data.get(), _leaderboards.get(), _ads.get(), post, _iap.get(),
-                                   &_services->GameServices(), nullptr});
+                                   &_services->GameServices(), _moreGames.get()});
     _ui->SetPopupContainer(_popups.get());
+    // The catalogue loads once per run, as the lobby first starts; its popup is filled then.
+    _moreGames->Init([](bool loaded) {
+        if (!loaded) gt::Log("More games: no catalogue this time");
+    });
     _leaderboards->onLoginChanged = [this](bool success) { _ui->SetActiveRankingBtn(success); };
     _ui->SetActiveRankingBtn(_leaderboards->LoginSuccess);
     // The sandbox store asks its question on a sheet of its own, above the popups.
@@ -168,6 +195,9 @@ Assembly::~Assembly() {
     _ui.reset();
     _gameUI.reset();
     _interface.reset();
+    _moreGames.reset();
+    _web.reset();
+    _recordedUrls.reset();
     _iap.reset();
     _ledger.reset();
     _ads.reset();
@@ -190,7 +220,30 @@ void Assembly::StartGame(eGameMode mode) {
     FitArtToScreen();
 }
 
+bool Assembly::OpenPopup(std::string_view name) {
+    const bool inGame = !_game->_allBlock.empty();
+    if (name == "shop")
+        _ui->OpenShop();
+    else if (name == "settings")
+        _ui->OpenSettings(inGame ? eLobbyPanelType::InGame : eLobbyPanelType::Lobby);
+    else if (name == "moregames")
+        _ui->OpenMoreGames();
+    else
+        return false;
+    return true;
+}
+
+void Assembly::OpenPopupWhenReady(std::string name) {
+    _popupToOpen = std::move(name);
+}
+
 void Assembly::BeforeFrame() {
+    if (!_popupToOpen.empty()) {
+        const bool ready = _popupToOpen == "shop"        ? _storeAnswered
+                           : _popupToOpen == "moregames" ? !_moreGames->IsLoading()
+                                                         : true;
+        if (ready) OpenPopup(std::exchange(_popupToOpen, {}));
+    }
     _dev->BeforeFrame();
     FitArtToScreen();
 }

@@ -11,6 +11,7 @@
 
 #include <memory>
 #include <string>
+#include <string_view>
 
 namespace gt::ui {
 class Root;
@@ -19,6 +20,9 @@ namespace gt {
 class Audio;
 class IHaptics;
 class IPrefs;
+class IUrlOpener;
+class IWebClient;
+class RecordingUrlOpener;
 } // namespace gt
 
 class AdLayer;
@@ -40,6 +44,7 @@ class PurchaseDialog;
 class PurchaseLedger;
 class LeaderboardManager;
 class LocalServices;
+class MoreGameManager;
 class PopupContainer;
 class SoundManager;
 class UIManager;
@@ -60,9 +65,12 @@ public:
         // The player's store, when the caller opened it (it must outlive the
         // assembly); prefsFolder is then not used.
         gt::IPrefs* prefs = nullptr;
-        // Where the platform services keep their files (sign-in, leaderboards, the
-        // sandbox store); empty: prefsFolder without a store given, else memory.
+        // Folder of the platform services' files (the store's pending purchases,
+        // the leaderboards, the game services' identity); empty: prefsFolder, and
+        // with neither they are kept in memory.
         std::string servicesFolder = {};
+        // Opens store pages (the catalogue's apps); null: addresses are only recorded.
+        gt::IUrlOpener* urlOpener = nullptr;
     };
 
     explicit Assembly(Config config);
@@ -77,6 +85,12 @@ public:
     void StartGame(eGameMode mode);
     eGameMode Mode() const;
 
+    // Opens "shop", "settings" or "moregames" as the lobby's buttons do; false for another name.
+    bool OpenPopup(std::string_view name);
+    // The same, once what the popup shows is there: the store has answered (shop),
+    // the catalogue has loaded (more games). Checked before each frame.
+    void OpenPopupWhenReady(std::string name);
+
     // Once per frame, after input and before the engine's frame: developer keys,
     // then the art raster size follows the drawn size.
     void BeforeFrame();
@@ -89,6 +103,9 @@ public:
     LocalServices& Services() const { return *_services; }
     AdLayer& Ads() const { return *_adLayer; }
     IAPManager& Purchases() const { return *_iap; }
+    MoreGameManager& MoreGames() const { return *_moreGames; }
+    // The addresses asked to be opened when the assembly has no opener of its own.
+    const gt::RecordingUrlOpener* RecordedUrls() const { return _recordedUrls.get(); }
     PurchaseDialog& StoreSheet() const { return *_purchaseDialog; }
     Background& Back() const { return *_background; }
 
@@ -96,6 +113,8 @@ private:
     void FitArtToScreen();
 
     Config _config;
+    bool _storeAnswered = false;
+    std::string _popupToOpen;
     std::unique_ptr<gt::Node> _world;
     std::unique_ptr<gt::Node> _canvas;
     gt::Node* _boardRoot = nullptr;
@@ -112,6 +131,9 @@ private:
     std::unique_ptr<AdsManager> _ads;
     std::unique_ptr<PurchaseLedger> _ledger;
     std::unique_ptr<IAPManager> _iap;
+    std::unique_ptr<gt::IWebClient> _web;
+    std::unique_ptr<gt::RecordingUrlOpener> _recordedUrls;
+    std::unique_ptr<MoreGameManager> _moreGames;
     std::unique_ptr<gt::ui::Root> _interface;
     std::unique_ptr<GameUI> _gameUI;
     std::unique_ptr<UIManager> _ui;

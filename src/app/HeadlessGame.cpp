@@ -3,6 +3,7 @@
 
 #include "app/Assembly.hpp"
 #include "app/Bot.hpp"
+#include "app/FaultPoint.hpp"
 #include "board/GameManager.hpp"
 #include "platform/Log.hpp"
 #include "platform/Random.hpp"
@@ -10,7 +11,11 @@
 #include "platform/headless/RecordedAudio.hpp"
 #include "player/Data.hpp"
 
+#include "services/LocalServices.hpp"
+
 #include <fmt/format.h>
+
+#include <filesystem>
 
 HeadlessGame::HeadlessGame(Settings settings) : _settings(std::move(settings)) {
     gt::WorldScope scope(_world);
@@ -25,7 +30,17 @@ HeadlessGame::HeadlessGame(Settings settings) : _settings(std::move(settings)) {
     if (!_backend->Ok()) return;
     if (_settings.script) _backend->SetScript(std::move(*_settings.script));
 
-    _store = OpenPlayerStore(_backend->PrefsFolder(), eStoreUse::Own);
+    std::string folder = _backend->PrefsFolder();
+    if (!_settings.prefsDir.empty()) {
+        std::error_code ec;
+        std::filesystem::create_directories(_settings.prefsDir, ec);
+        if (ec) {
+            gt::Log("gemtide: cannot make the folder {}: {}", _settings.prefsDir, ec.message());
+            return;
+        }
+        folder = _settings.prefsDir;
+    }
+    _store = OpenPlayerStore(folder, eStoreUse::Own);
     if (!_store.error.empty()) {
         gt::Log("gemtide: {}", _store.error);
         return;
@@ -35,16 +50,18 @@ HeadlessGame::HeadlessGame(Settings settings) : _settings(std::move(settings)) {
     _audio = std::make_unique<gt::RecordedAudio>();
     Assembly::Config config;
     config.prefs = _store.prefs.get();
-    // A temporary folder (--temp-prefs) holds the services' files too; else they are in memory.
-    config.servicesFolder = _backend->PrefsFolder();
+    // The record's folder (--temp-prefs, --prefs-dir) holds the services' files too; else they are in memory.
+    config.servicesFolder = folder;
     config.audio = _audio.get();
     config.devLegend = false;
     config.effects = _settings.effects;
     config.haptics = &_backend->Haptics();
     _game = std::make_unique<Assembly>(config);
+    InstallFaultPoint(*_game, _settings.faultPoint);
     _backend->SetScene(_game->World(), _game->Canvas());
     _game->StartGame(_settings.mode == Options::Mode::Endless ? eGameMode::Endless : eGameMode::Blitz);
     if (_settings.bot) _bot = std::make_unique<Bot>(*GameManager::Inst);
+    if (!_settings.popup.empty()) _game->OpenPopupWhenReady(_settings.popup);
 }
 
 HeadlessGame::~HeadlessGame() {
@@ -76,6 +93,20 @@ const std::string& HeadlessGame::PrefsFolder() const {
 
 bool HeadlessGame::SavePng(const std::string& path) const {
     return _backend && _backend->SavePng(path);
+}
+
+std::string HeadlessGame::PlayerLine() {
+    gt::WorldScope scope(_world);
+    if (!Ok()) return {};
+    int music = 0;
+    for (const std::string& clip : _audio->PlayingClipNames())
+        if (clip.find("music") != std::string::npos) ++music;
+    const Data& d = *Data::Inst;
+    return fmt::format(
+        "coins={} bgmMute={} sfxMute={} hapticOff={} musicPlaying={} pendingPurchases={} name={}",
+        d.CoinCnt(), d.IsBgmMute() ? 1 : 0, d.IsSfxMute() ? 1 : 0, d.IsHapticOff() ? 1 : 0, music,
+        _game->Services().Store().PendingPurchases().size(),
+        _game->Services().GameServices().LocalUserName());
 }
 
 bool HeadlessGame::Ended() {

@@ -32,6 +32,9 @@ public:
         bool drawing = false;      // a renderer and textures, for screenshots (--draw)
         int width = 0, height = 0; // 0: the backend's default
         bool tempPrefs = false;
+        std::string prefsDir;   // the record and the services' files here, kept (--prefs-dir)
+        std::string popup;      // opened once the scene is up (--popup)
+        std::string faultPoint; // test-only (--fault-point)
         std::optional<gt::InputScript> script;
     };
 
@@ -49,6 +52,9 @@ public:
     bool Ended();
     // "score=<n> moves=<n> turns=<n> ended=<0|1>".
     std::string Summary();
+    // "coins=<n> bgmMute=<0|1> sfxMute=<0|1> hapticOff=<0|1> musicPlaying=<n>
+    // pendingPurchases=<n> name=<name>" (--print-player).
+    std::string PlayerLine();
 
     gt::World& World() { return _world; }
     // The backend, for scripted input; the player record's folder (empty: in memory).

@@ -59,6 +59,18 @@ ParseResult ParseOptions(const std::vector<std::string>& args) {
         std::string v;
         if (a == "--help" || a == "-h") {
             o.help = true;
+        } else if (a == "--version") {
+            o.version = true;
+        } else if (a == "--prefs-dir") {
+            if (!value(&o.prefsDir) || o.prefsDir.empty()) return fail("--prefs-dir needs a folder");
+        } else if (a == "--popup") {
+            if (!value(&o.popup) || (o.popup != "shop" && o.popup != "settings" && o.popup != "moregames"))
+                return fail("--popup needs shop, settings or moregames");
+        } else if (a == "--print-player") {
+            o.printPlayer = true;
+        } else if (a == "--fault-point") {
+            if (!value(&o.faultPoint) || o.faultPoint != "after-credit-saved")
+                return fail("--fault-point needs after-credit-saved");
         } else if (a == "--headless") {
             o.headless = true;
         } else if (a == "--bot") {
@@ -135,6 +147,8 @@ ParseResult ParseOptions(const std::vector<std::string>& args) {
     if (!o.headless) {
         if (!o.screenshot.empty() || o.screenshotEvery || !o.script.empty() || o.frames || o.draw)
             return fail("--screenshot, --screenshot-every, --script, --frames and --draw need --headless");
+        if (!o.prefsDir.empty() || o.printPlayer)
+            return fail("--prefs-dir and --print-player need --headless");
     } else if (o.quitAfter > 0 || o.maxFps > 0) {
         return fail("--quit-after and --max-fps are for the window; a headless run ends after --seconds or "
                     "--frames");
@@ -147,15 +161,16 @@ std::string HelpText() {
 
 Play in a window:
   gemtide [--mode blitz|endless] [--seed N] [--bot] [--size WxH] [--no-vsync] [--max-fps N] [--quit-after S]
-          [--no-fx] [--temp-prefs]
+          [--no-fx] [--temp-prefs] [--popup shop|settings|moregames]
 
 Run without a display:
   gemtide --headless [--mode blitz|endless] [--seed N] [--bot] [--seconds S | --frames N]
           [--screenshot FILE.png] [--screenshot-every K DIR] [--script FILE] [--size WxH] [--temp-prefs]
-          [--draw] [--no-fx]
+          [--draw] [--no-fx] [--prefs-dir DIR] [--popup shop|settings|moregames] [--print-player]
 
 Options:
   --help, -h              this text
+  --version               print "gemtide <n>", n being the build number the start-up version check compares
   --mode blitz|endless    the game to start (default blitz)
   --seed N                seed of the game's random source (headless default 1; window: a fresh one)
   --bot                   let the built-in bot play
@@ -171,18 +186,25 @@ Options:
   --screenshot FILE.png   headless: write the last frame as PNG
   --screenshot-every K DIR  headless: write every K-th frame to DIR/frame_<n>.png
   --script FILE           headless: scripted input, one event a line:
-                          "<frame> press|move|release <x> <y>" or "<frame> key <name>"
+                          "<frame> press|move|release <x> <y>", "<frame> key <name>" or "<frame> text <typed>"
   --temp-prefs            headless: store the player record in a temporary folder instead of memory;
                           window: play on a copy of the record in memory and save nothing (also the
                           way to start a second copy of the game while one is running)
   --ui-gallery PAGE       show an interface gallery page (lobby, popup, announce, art) instead of a game;
                           headless: --frames (default 30) and --screenshot apply
   --draw                  headless: draw every frame off screen even without a screenshot (comparison)
+  --prefs-dir DIR         headless: keep the record and the services' files (store, leaderboards) in DIR,
+                          made when missing and kept, so a later run starts where this one ended
+  --popup NAME            open the shop, the settings or the more-games popup once the game is up
+  --print-player          headless: after the summary print "coins=<n> bgmMute=<0|1> sfxMute=<0|1>
+                          hapticOff=<0|1> musicPlaying=<n> pendingPurchases=<n> name=<name>"
 
 Checks of the record's safety (the player's prefs folder, as the window uses):
   gemtide --save-stress [--saves N]  change and save the record over and over, printing
                           "saved <n>" after each completed save, until killed (or N saves)
   gemtide --check-record  load the record and print "record <n>", "record none" or what is wrong
+  --fault-point after-credit-saved  stop a purchase right after its coins are saved, before the
+                          store consumes it: print "fault point after-credit-saved" and wait to be killed
 
 Developer keys (window): 1 Blitz, 2 Endless, N new game, I toggle item making,
   B arm the bomb (Endless), F frame time read-out, Escape back.

@@ -13,6 +13,7 @@ struct Options {
     enum class Mode { Blitz, Endless };
 
     bool help = false;
+    bool version = false; // print the version the start-up check compares, and end
     bool headless = false;
     Mode mode = Mode::Blitz;
     std::optional<std::uint64_t> seed; // none: a fresh seed per run (window play)
@@ -32,6 +33,19 @@ struct Options {
     std::string gallery; // an interface gallery page instead of a game (lobby, popup, announce, art)
     bool draw = false;   // headless: draw every frame even without a screenshot (for comparison)
     bool effects = true; // off: no effects at all (--no-fx); the game plays the same
+    // Headless: keep the record and the services' files in this folder (made when
+    // missing, kept after the run), so a second run starts where the first ended.
+    std::string prefsDir;
+    // A popup to open once the main scene is up, as the lobby's buttons do:
+    // "shop", "settings" or "moregames".
+    std::string popup;
+    // Headless: print a second line after the summary with the player's coins,
+    // switches and name, and how many music tracks are playing.
+    bool printPlayer = false;
+    // Test-only: at this point of a purchase the program prints "fault point
+    // <name>" and waits to be killed ("after-credit-saved": the coins and the
+    // purchase's id are saved, the store has not been told to consume it).
+    std::string faultPoint;
 
     // Test-only: change and save the player's record over and over, printing
     // "saved <n>" after each completed save (stops after `saves` saves, if set).

@@ -3,6 +3,7 @@
 
 #include "app/Assembly.hpp"
 #include "app/Bot.hpp"
+#include "app/FaultPoint.hpp"
 #include "app/HeadlessGame.hpp"
 #include "app/PlayerStore.hpp"
 #include "board/GameManager.hpp"
@@ -11,6 +12,7 @@
 #include "platform/Random.hpp"
 #include "platform/sdl/SdlAudio.hpp"
 #include "platform/sdl/SdlBackend.hpp"
+#include "platform/sdl/SdlUrlOpener.hpp"
 #include "player/Data.hpp"
 
 #include <filesystem>
@@ -53,18 +55,22 @@ int RunWindow(const Options& o) {
     gt::Log("Seed {}", seed);
 
     gt::SdlAudio audio;
+    gt::SdlUrlOpener urls;
     int turns = 0;
     {
         Assembly::Config config;
         config.prefs = store.prefs.get();
-        // The services' files beside the record; a run on a copy of the record keeps them in memory.
+        // The services keep their files beside the record; a copy in memory saves nothing.
         if (!o.tempPrefs) config.servicesFolder = gt::SdlBackend::UserPrefsFolder();
+        config.urlOpener = &urls;
         config.audio = &audio;
         config.haptics = backend.Haptics();
         config.effects = o.effects;
         Assembly game(config);
+        InstallFaultPoint(game, o.faultPoint);
         backend.SetScene(game.World(), game.Canvas());
         game.StartGame(o.GameMode());
+        if (!o.popup.empty()) game.OpenPopupWhenReady(o.popup);
         std::optional<Bot> bot;
         if (o.bot) bot.emplace(*GameManager::Inst);
         backend.Run(
@@ -89,6 +95,9 @@ int RunHeadless(const Options& o, std::ostream& out) {
     settings.height = o.height;
     settings.tempPrefs = o.tempPrefs;
     settings.effects = o.effects;
+    settings.prefsDir = o.prefsDir;
+    settings.popup = o.popup;
+    settings.faultPoint = o.faultPoint;
     // Only a run that keeps pictures draws: the rest plays the same game without art.
     settings.drawing = o.draw || !o.screenshot.empty() || o.screenshotEvery > 0;
     if (!o.script.empty()) {
@@ -143,6 +152,7 @@ int RunHeadless(const Options& o, std::ostream& out) {
     }
     if (!o.screenshot.empty()) ok = game.SavePng(o.screenshot) && ok;
     out << game.Summary() << '\n';
+    if (o.printPlayer) out << game.PlayerLine() << '\n';
     out.flush();
     return ok ? 0 : 1;
 }

@@ -4,6 +4,7 @@
 #include "app/Runners.hpp"
 #include "app/SaveStress.hpp"
 #include "app/UiGallery.hpp"
+#include "player/Config.hpp"
 
 #include <iostream>
 #include <string>
@@ -14,6 +15,11 @@ int main(int argc, char** argv) {
     if (!parsed.error.empty()) {
         std::cerr << "gemtide: " << parsed.error << "\n";
         return 2;
+    }
+    if (parsed.options.version) {
+        // The build number the start-up version check compares with the published one.
+        std::cout << "gemtide " << Config::AppBundleVersion << "\n";
+        return 0;
     }
     if (parsed.options.help) {
         std::cout << HelpText();

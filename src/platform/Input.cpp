@@ -46,6 +46,38 @@ void Input::BeginFrame() {
     s.down = s.up = false;
     s.focusLost = false;
     std::fill(std::begin(s.keys), std::end(s.keys), false);
+    s.typedLength = 0;
+}
+
+std::string_view Input::TypedText() {
+    const InputState& s = State();
+    return {s.typed, static_cast<std::size_t>(s.typedLength)};
+}
+
+void Input::SetTextCapture(bool on) {
+    State().textCapture = on;
+}
+
+bool Input::TextCapture() {
+    return State().textCapture;
+}
+
+void Input::TextTyped(std::string_view utf8) {
+    InputState& s = State();
+    // Whole characters only: a character that does not fit waits for nobody.
+    std::size_t i = 0;
+    while (i < utf8.size()) {
+        const auto lead = static_cast<unsigned char>(utf8[i]);
+        const std::size_t n = lead < 0x80           ? 1
+                              : (lead >> 5) == 0x6  ? 2
+                              : (lead >> 4) == 0xE  ? 3
+                              : (lead >> 3) == 0x1E ? 4
+                                                    : 1;
+        if (i + n > utf8.size() || s.typedLength + static_cast<int>(n) > InputState::MaxTyped) break;
+        for (std::size_t k = 0; k < n; ++k)
+            s.typed[s.typedLength++] = utf8[i + k];
+        i += n;
+    }
 }
 
 void Input::Reset() {
@@ -71,8 +103,39 @@ void Input::PointerReleased(Vector2 screenPos) {
     s.held = false;
 }
 
+namespace {
+// The keys that type a character when a text field is taking the typing.
+bool TypesACharacter(Key k) {
+    switch (k) {
+    case Key::N1:
+    case Key::N2:
+    case Key::N3:
+    case Key::N4:
+    case Key::N5:
+    case Key::N6:
+    case Key::N7:
+    case Key::N8:
+    case Key::N9:
+    case Key::B:
+    case Key::I:
+    case Key::H:
+    case Key::M:
+    case Key::N:
+    case Key::R:
+    case Key::F:
+    case Key::P:
+    case Key::Space:
+        return true;
+    default:
+        return false;
+    }
+}
+} // namespace
+
 void Input::KeyPressed(Key k) {
-    State().keys[static_cast<int>(k)] = true;
+    InputState& s = State();
+    if (s.textCapture && TypesACharacter(k)) return;
+    s.keys[static_cast<int>(k)] = true;
 }
 
 void Input::LoseFocus() {

@@ -5,12 +5,14 @@
 #include "platform/Math.hpp"
 
 #include <cstdint>
+#include <string_view>
 
 namespace gt {
 
 // Back is Escape on a desktop and the back key on a phone; the arrows, Space and
 // Enter play the board from the keyboard; P pauses. Tab and BackTab (Shift+Tab)
 // move the interface's keyboard focus, and Enter clicks the focused button.
+// Backspace deletes in a text field.
 enum class Key {
     Back,
     N1,
@@ -38,6 +40,7 @@ enum class Key {
     Down,
     Tab,
     BackTab,
+    Backspace,
     Count
 };
 
@@ -49,6 +52,11 @@ struct InputState {
     bool focusLost = false; // the window lost the focus or was minimised before this step
     bool keys[static_cast<int>(Key::Count)] = {};
     std::uint64_t generation = 0; // bumped by every BeginFrame
+    // Text typed this step (UTF-8), and whether a text field is taking it.
+    static constexpr int MaxTyped = 64;
+    char typed[MaxTyped] = {};
+    int typedLength = 0;
+    bool textCapture = false;
 };
 
 class Input {
@@ -67,6 +75,14 @@ public:
     // The window lost the keyboard focus, was minimised or went to the background
     // since the last step (reported on the first step the backend runs after it).
     static bool FocusLost();
+    // The text typed this step, in UTF-8 (a keyboard's characters, an input
+    // method's composed words); at most InputState::MaxTyped bytes, whole characters.
+    static std::string_view TypedText();
+    // While a text field is being edited it takes the typing keys: the keys that
+    // type a character (letters, digits, space) then reach nobody as keys, so a
+    // name being typed never plays the board or a developer shortcut.
+    static void SetTextCapture(bool on);
+    static bool TextCapture();
 
     // Backend side.
     static void BeginFrame();
@@ -77,6 +93,7 @@ public:
     static void PointerReleased(Vector2 screenPos);
     static void KeyPressed(Key k);
     static void LoseFocus();
+    static void TextTyped(std::string_view utf8);
 };
 
 // The window of the current world in pixels, with its safe area (the whole

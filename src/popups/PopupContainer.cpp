@@ -21,6 +21,9 @@ PopupContainer::PopupContainer(gt::ui::Root& ui, PopupServices services)
     _askUseBoosterPopup = std::make_unique<::AskUseBoosterPopup>(*_layer);
     _pausePopup = std::make_unique<::PausePopup>(*_layer);
     _shopPopup = std::make_unique<::ShopPopup>(*_layer, _services);
+    _settingPopup = std::make_unique<::SettingPopup>(*_layer, _services);
+    _moreGamePopup = std::make_unique<::MoreGamePopup>(*_layer, _services);
+    if (_services.moreGames) _services.moreGames->SetPopup(_moreGamePopup.get());
 }
 
 PopupContainer::~PopupContainer() = default;
@@ -32,6 +35,9 @@ void PopupContainer::Init() {
                        });
     _rewardPopup->Init();
     _getRewardPopup->Init();
+    _settingPopup->Init([] {
+        if (UIManager::Inst) UIManager::Inst->GameExit();
+    });
     _checkPopup->Init();
     _askUseBoosterPopup->Init();
     _rankingPopup->Init();
@@ -46,9 +52,10 @@ void PopupContainer::SetActiveRankingBtn(bool isActive) {
 void PopupContainer::CloseAll() {
     _boosterOffer = BoosterOffer::None;
     _boosterEvent = nullptr;
-    APopup* const all[] = {_shopPopup.get(),    _pausePopup.get(),     _askUseBoosterPopup.get(),
-                           _checkPopup.get(),   _getRewardPopup.get(), _rewardPopup.get(),
-                           _rankingPopup.get(), _resultPopup.get()};
+    APopup* const all[] = {_moreGamePopup.get(),  _settingPopup.get(),       _shopPopup.get(),
+                           _pausePopup.get(),     _askUseBoosterPopup.get(), _checkPopup.get(),
+                           _getRewardPopup.get(), _rewardPopup.get(),        _rankingPopup.get(),
+                           _resultPopup.get()};
     if (UIManager::Inst) {
         // The stack's order first, so the latest closes first.
         std::vector<APopup*>& stack = UIManager::Inst->OpenPopupStk;

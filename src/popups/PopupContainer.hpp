@@ -9,12 +9,14 @@
 #include "popups/AskUseBoosterPopup.hpp"
 #include "popups/CheckPopup.hpp"
 #include "popups/GetRewardPopup.hpp"
+#include "popups/MoreGamePopup.hpp"
 #include "popups/PausePopup.hpp"
 #include "popups/PopupServices.hpp"
 #include "popups/RankHistory.hpp"
 #include "popups/RankingPopup.hpp"
 #include "popups/ResultPopup.hpp"
 #include "popups/RewardPopup.hpp"
+#include "popups/SettingPopup.hpp"
 #include "popups/ShopPopup.hpp"
 #include "services/MainThread.hpp"
 
@@ -50,6 +52,9 @@ public:
     ::AskUseBoosterPopup& AskUseBoosterPopup() const { return *_askUseBoosterPopup; }
     ::PausePopup& PausePopup() const { return *_pausePopup; }
     ::ShopPopup& ShopPopup() const { return *_shopPopup; }
+    ::SettingPopup& SettingPopup() const { return *_settingPopup; }
+    // Filled by the more-games manager (PopupServices::moreGames) when its catalogue has loaded.
+    ::MoreGamePopup& MoreGamePopup() const { return *_moreGamePopup; }
 
     // The Endless game's bomb offer, when the player agreed to use a bomb but has
     // none: a rewarded advertisement grants one. `_event` hears once whether it was
@@ -85,6 +90,8 @@ private:
     std::unique_ptr<::AskUseBoosterPopup> _askUseBoosterPopup;
     std::unique_ptr<::PausePopup> _pausePopup;
     std::unique_ptr<::ShopPopup> _shopPopup;
+    std::unique_ptr<::SettingPopup> _settingPopup;
+    std::unique_ptr<::MoreGamePopup> _moreGamePopup;
 
     // The bomb offer in progress: its caller, and whether the reward was earned.
     enum class BoosterOffer { None, Offered, Granting };

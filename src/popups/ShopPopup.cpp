@@ -45,14 +45,18 @@ ProductRoot::ProductRoot(Widget& list, eProductID id, int index) : _id(id) {
     _root = list.Add<Picture>(std::string(ProductName(id)), theme::art::Row);
     _root->Place(Align::Top, {572, kRowHeight}, {0, static_cast<float>(index) * (kRowHeight + kRowGap)});
     popup::AddIcon(*_root, "Pack", Align::Left, {100, 100}, {16, 0}, PackArt(id));
-    _countTxt =
-        popup::AddText(*_root, "Count", theme::TextStyle::Heading, Align::Left, {200, 62}, {128, -14});
+    _countTxt = popup::AddText(*_root, "Count", theme::TextStyle::Heading, Align::Left, {200, 62}, {128, 14});
     _countTxt->SetAlign(gt::TextAlign::Left);
-    auto* unit =
-        popup::AddText(*_root, "Unit", theme::TextStyle::Caption, Align::Left, {200, 34}, {130, 34}, "COINS");
+    auto* unit = popup::AddText(*_root, "Unit", theme::TextStyle::Caption, Align::Left, {200, 34}, {132, -32},
+                                "COINS");
     unit->SetAlign(gt::TextAlign::Left);
     _buyBtn = popup::AddButton(*_root, "Buy", ButtonStyle::Primary, {}, Align::Right, {214, 92}, {14, -2});
     _priceTxt = &_buyBtn->Label();
+    // In place of the button when the store does not sell the pack.
+    _unavailableTxt = popup::AddText(*_root, "Unavailable", theme::TextStyle::Caption, Align::Right,
+                                     {214, 40}, {14, 0}, "Not available");
+    _unavailableTxt->SetColor(theme::palette::Steel);
+    _unavailableTxt->SetActive(false);
 }
 
 void ProductRoot::Init(std::string_view price, std::string_view count, std::function<void()> _event) {
@@ -73,8 +77,8 @@ void ProductRoot::SetCountText(std::string_view count) {
 
 void ProductRoot::SetAvailable(bool available) {
     _buyBtn->SetInteractable(available);
-    if (!available) _buyBtn->SetLabel("UNAVAILABLE");
-    _priceTxt->SetFontSize(theme::Type(available ? theme::TextStyle::Label : theme::TextStyle::Caption).size);
+    _buyBtn->SetActive(available);
+    _unavailableTxt->SetActive(!available);
 }
 
 // ---- the popup ----

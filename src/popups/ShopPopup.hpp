@@ -5,8 +5,8 @@
 // purchase ends: bought (the coins are in the record and the shop closes),
 // cancelled or failed (the shop stays open and says so). Prices are read again at
 // every opening, so a store that started late shows its prices the next time; a
-// pack the store does not sell (or a store that did not start) shows
-// "UNAVAILABLE" and cannot be pressed.
+// pack the store does not sell (or a store that did not start) shows "Not
+// available" where its buy button would be.
 //
 // Lifetime: the widgets live in the popups' layer; the purchase manager and the
 // player record (PopupServices) must outlive the popup.
@@ -38,6 +38,7 @@ public:
     gt::ui::Text* _priceTxt = nullptr;
     gt::ui::Text* _countTxt = nullptr;
     gt::ui::Button* _buyBtn = nullptr;
+    gt::ui::Text* _unavailableTxt = nullptr;
 };
 
 class ShopPopup : public APopup {
@@ -49,6 +50,8 @@ public:
     void Init();
     // Opens the shop with the store's current prices.
     void Enter();
+    // Shows the store's current prices (the purchase service has just started).
+    void RefreshPrices();
     // The back key closes the shop, except while a purchase is being decided
     // (the store's question is on top then and takes the key itself).
     void OnBackKey() override;
@@ -62,7 +65,6 @@ public:
     gt::ui::Text& BalanceText() const { return *_balanceTxt; }
 
 private:
-    void RefreshPrices();
     void Buy(eProductID id);
     void OnPurchaseEnd(bool success);
     void SetPurchasing(bool on);

@@ -134,6 +134,14 @@ void UIManager::SetBackgroundImg() {
     if (_background) _background->Show(gt::Random::Presentation().Range(1, 6));
 }
 
+void UIManager::OpenSettings(eLobbyPanelType type) {
+    if (_popupContainer) _popupContainer->SettingPopup().Enter(type);
+}
+
+void UIManager::OpenMoreGames() {
+    if (_popupContainer) _popupContainer->MoreGamePopup().Enter();
+}
+
 bool UIManager::IsAdShowing() const {
     return _adPanel && _adPanel->IsOpen();
 }

@@ -12,6 +12,7 @@
 #include "board/BoardView.hpp"
 #include "platform/Behaviour.hpp"
 #include "platform/World.hpp"
+#include "popups/LobbyPanelType.hpp"
 
 #include <cstdint>
 #include <functional>
@@ -73,6 +74,11 @@ public:
     // Opens the coin shop over whatever is showing (the lobby's coin button, an
     // offer that needs more coins).
     void OpenShop();
+    // Opens the settings; the leave button shows only over a game.
+    void OpenSettings(eLobbyPanelType type);
+    // Opens the catalogue of our other games (the lobby shows its button only
+    // once the catalogue has loaded).
+    void OpenMoreGames();
 
     // ---- what covers the board ----
     bool IsPopupOpen() const { return !OpenPopupStk.empty(); }

@@ -37,10 +37,10 @@ TEST(ShopPopupTest, EveryPackShowsItsCoinsAndTheRegionsPriceAndThePackTheStoreDo
         const gt::ui::Widget* buy = s.interface.Find(Row(r.pack, "Buy"));
         ASSERT_NE(buy, nullptr);
         if (r.tier < 0) {
-            EXPECT_EQ(s.TextAt(Row(r.pack, "Buy")), "UNAVAILABLE");
-            EXPECT_EQ(gt::ui::inspect::CanClick(s.interface, *buy),
-                      gt::ui::inspect::ClickResult::NotClickable);
+            EXPECT_TRUE(s.Visible(Row(r.pack, "Unavailable")));
+            EXPECT_NE(gt::ui::inspect::CanClick(s.interface, *buy), gt::ui::inspect::ClickResult::Clicked);
         } else {
+            EXPECT_FALSE(s.Visible(Row(r.pack, "Unavailable")));
             EXPECT_EQ(s.TextAt(Row(r.pack, "Buy")),
                       FormatPrice(de.tiers[static_cast<std::size_t>(r.tier)], de));
             EXPECT_EQ(gt::ui::inspect::CanClick(s.interface, *buy), gt::ui::inspect::ClickResult::Clicked);
@@ -119,7 +119,7 @@ TEST(ShopPopupTest, AStoreThatStartsLateShowsItsPricesAtTheNextOpeningAndOneThat
         StoreScene s({.startStore = false});
         s.Shop().Enter(); // before the purchase service has answered
         s.Step();
-        EXPECT_EQ(s.TextAt(Row("Coin100", "Buy")), "UNAVAILABLE");
+        EXPECT_TRUE(s.Visible(Row("Coin100", "Unavailable")));
         s.Shop().Exit();
         s.StartStore();
         s.Shop().Enter();
@@ -134,8 +134,8 @@ TEST(ShopPopupTest, AStoreThatStartsLateShowsItsPricesAtTheNextOpeningAndOneThat
         s.Step();
         for (eProductID id : kAllShopProducts) {
             SCOPED_TRACE(ProductName(id));
-            EXPECT_EQ(s.TextAt(Row(ProductName(id), "Buy")), "UNAVAILABLE");
-            EXPECT_FALSE(s.interface.Find(Row(ProductName(id), "Buy"))->IsInteractable());
+            EXPECT_TRUE(s.Visible(Row(ProductName(id), "Unavailable")));
+            EXPECT_FALSE(s.Visible(Row(ProductName(id), "Buy")));
         }
         // Even the buy action itself, run without its button, never leaves the shop waiting.
         s.Shop().GetProductBuyBtn(eProductID::Coin100)();

@@ -44,6 +44,10 @@ struct ScriptedServices : IGameServices {
     }
     std::string LocalUserName() const override { return authenticated ? "Me" : ""; }
     std::string LocalUserId() const override { return authenticated ? "me" : ""; }
+    // The leaderboard manager never renames the player (the settings do).
+    void RenamePlayer(std::string, std::function<void(bool)> done) override {
+        queue.Poster()([done] { done(false); });
+    }
     void ReportScore(std::int64_t score, std::string_view board,
                      std::function<void(ReportResult)> done) override {
         ++reportCalls;

@@ -819,6 +819,13 @@ def icon_edit():
 
 
 @art
+def icon_check():
+    s = icon("done: a tick")
+    outlined_stroke(s, "M12 34 L26 48 L52 16", 9, o=4)
+    return s
+
+
+@art
 def app_missing():
     s = Svg(128, 128, "a catalogue app whose icon could not be had")
     face = s.linear([(0, light(P["Steel"], 0.35)), (1, dark(P["Steel"], 0.2))])

@@ -18,16 +18,19 @@ InputScript& InputScript::Add(Event e) {
 }
 
 InputScript& InputScript::Press(std::uint64_t frame, Vector2 pos) {
-    return Add({frame, Kind::Press, pos, Key::Back});
+    return Add({frame, Kind::Press, pos, Key::Back, {}});
 }
 InputScript& InputScript::Move(std::uint64_t frame, Vector2 pos) {
-    return Add({frame, Kind::Move, pos, Key::Back});
+    return Add({frame, Kind::Move, pos, Key::Back, {}});
 }
 InputScript& InputScript::Release(std::uint64_t frame, Vector2 pos) {
-    return Add({frame, Kind::Release, pos, Key::Back});
+    return Add({frame, Kind::Release, pos, Key::Back, {}});
 }
 InputScript& InputScript::KeyPress(std::uint64_t frame, Key key) {
-    return Add({frame, Kind::Key, {}, key});
+    return Add({frame, Kind::Key, {}, key, {}});
+}
+InputScript& InputScript::Type(std::uint64_t frame, std::string text) {
+    return Add({frame, Kind::Text, {}, Key::Back, std::move(text)});
 }
 
 InputScript& InputScript::FocusLoss(std::uint64_t frame) {
@@ -64,6 +67,9 @@ void InputScript::Apply(std::uint64_t frame) const {
         case Kind::FocusLoss:
             Input::LoseFocus();
             break;
+        case Kind::Text:
+            Input::TextTyped(it->text);
+            break;
         }
     }
 }
@@ -76,19 +82,33 @@ std::optional<Key> InputScript::KeyFromName(std::string_view n) {
     static constexpr struct {
         std::string_view name;
         Key key;
-    } kNames[] = {{"back", Key::Back},   {"1", Key::N1},
-                  {"2", Key::N2},        {"3", Key::N3},
-                  {"4", Key::N4},        {"5", Key::N5},
-                  {"6", Key::N6},        {"7", Key::N7},
-                  {"8", Key::N8},        {"9", Key::N9},
-                  {"b", Key::B},         {"i", Key::I},
-                  {"h", Key::H},         {"m", Key::M},
-                  {"n", Key::N},         {"r", Key::R},
-                  {"f", Key::F},         {"p", Key::P},
-                  {"space", Key::Space}, {"enter", Key::Enter},
-                  {"left", Key::Left},   {"right", Key::Right},
-                  {"up", Key::Up},       {"down", Key::Down},
-                  {"tab", Key::Tab},     {"backtab", Key::BackTab}};
+    } kNames[] = {{"back", Key::Back},
+                  {"1", Key::N1},
+                  {"2", Key::N2},
+                  {"3", Key::N3},
+                  {"4", Key::N4},
+                  {"5", Key::N5},
+                  {"6", Key::N6},
+                  {"7", Key::N7},
+                  {"8", Key::N8},
+                  {"9", Key::N9},
+                  {"b", Key::B},
+                  {"i", Key::I},
+                  {"h", Key::H},
+                  {"m", Key::M},
+                  {"n", Key::N},
+                  {"r", Key::R},
+                  {"f", Key::F},
+                  {"p", Key::P},
+                  {"space", Key::Space},
+                  {"enter", Key::Enter},
+                  {"left", Key::Left},
+                  {"right", Key::Right},
+                  {"up", Key::Up},
+                  {"down", Key::Down},
+                  {"tab", Key::Tab},
+                  {"backtab", Key::BackTab},
+                  {"backspace", Key::Backspace}};
     for (const auto& k : kNames)
         if (k.name == n) return k.key;
     return std::nullopt;
@@ -152,7 +172,16 @@ std::optional<InputScript> InputScript::Parse(std::string_view text, std::string
             if (w.size() != 3) return fail("key needs exactly one name");
             const auto k = KeyFromName(w[2]);
             if (!k) return fail(fmt::format("unknown key '{}'", w[2]));
-            script._events.push_back({frame, Kind::Key, {}, *k});
+            script._events.push_back({frame, Kind::Key, {}, *k, {}});
+            continue;
+        }
+        if (kind == "text") {
+            // The characters after "text " up to the end of the line, spaces included.
+            const std::size_t at = static_cast<std::size_t>(w[1].data() - line.data()) + w[1].size() + 1;
+            std::string_view typed = at < line.size() ? line.substr(at) : std::string_view{};
+            if (!typed.empty() && typed.back() == '\r') typed.remove_suffix(1);
+            if (typed.empty()) return fail("text needs the characters typed");
+            script._events.push_back({frame, Kind::Text, {}, Key::Back, std::string(typed)});
             continue;
         }
         if (kind != "press" && kind != "move" && kind != "release")
@@ -162,7 +191,7 @@ std::optional<InputScript> InputScript::Parse(std::string_view text, std::string
             return fail(fmt::format("{} needs x and y, finite window pixels within {}", kind,
                                     InputScript::MaxCoordinate));
         const Kind k = kind == "press" ? Kind::Press : kind == "move" ? Kind::Move : Kind::Release;
-        script._events.push_back({frame, k, pos, Key::Back});
+        script._events.push_back({frame, k, pos, Key::Back, {}});
     }
     // One sort at the end, not one insertion per line: a script written in any
     // order reads as fast as one in frame order. Lines of one frame keep their order.

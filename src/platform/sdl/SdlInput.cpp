@@ -73,6 +73,8 @@ std::optional<Key> SdlInputMapper::KeyFor(std::int32_t k) {
         return Key::Up;
     case SDLK_DOWN:
         return Key::Down;
+    case SDLK_BACKSPACE:
+        return Key::Backspace;
     case SDLK_TAB:
         return Key::Tab;
     default:
@@ -125,6 +127,9 @@ void SdlInputMapper::Handle(const SDL_Event& e) {
             return;
         }
         if (auto k = KeyFor(e.key.keysym.sym)) Input::KeyPressed(*k);
+        return;
+    case SDL_TEXTINPUT:
+        Input::TextTyped(e.text.text);
         return;
     default:
         return;

@@ -59,6 +59,13 @@ void Picture::SetSprite(const Sprite* s) {
     OnLayout();
 }
 
+void Picture::SetTexture(const Sprite* s) {
+    _pic = nullptr;
+    _other = s;
+    DropPanel();
+    OnLayout();
+}
+
 std::string_view Picture::ArtName() const {
     if (_pic) return _pic->name;
     return _other ? std::string_view(_other->name) : std::string_view{};

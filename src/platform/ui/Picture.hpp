@@ -23,6 +23,9 @@ public:
     // A sprite of the atlases: drawn from the art of the same name when there is one,
     // else as the atlas rasterised it. Null: nothing drawn.
     void SetSprite(const Sprite* sprite);
+    // A picture that is not art (a downloaded icon's texture), drawn as it is:
+    // never looked up by name among the art.
+    void SetTexture(const Sprite* sprite);
     std::string_view ArtName() const;
     const ArtEntry* GetPicture() const { return _pic; }
     // The rectangle becomes the art's own size (with pinned anchors).

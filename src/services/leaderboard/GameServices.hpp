@@ -59,6 +59,9 @@ public:
     // Empty while nobody is signed in.
     virtual std::string LocalUserName() const = 0;
     virtual std::string LocalUserId() const = 0;
+    // Renames the signed-in player, kept for later sessions and shown on the
+    // boards; `done` hears whether the service took the name.
+    virtual void RenamePlayer(std::string name, std::function<void(bool success)> done) = 0;
 
     // Keeps the player's best score on `boardId`.
     virtual void ReportScore(std::int64_t score, std::string_view boardId,

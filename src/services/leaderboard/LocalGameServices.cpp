@@ -168,6 +168,13 @@ bool LocalGameServices::SetPlayerName(std::string_view name) {
     return true;
 }
 
+void LocalGameServices::RenamePlayer(std::string name, std::function<void(bool success)> done) {
+    const bool ok = SetPlayerName(name);
+    Post([ok, done = std::move(done)] {
+        if (done) done(ok);
+    });
+}
+
 void LocalGameServices::SignOut() {
     _signedIn = false;
     SaveIdentity();

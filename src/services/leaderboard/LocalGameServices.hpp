@@ -40,6 +40,7 @@ public:
     void Authenticate(std::function<void(bool success)> done) override;
     std::string LocalUserName() const override;
     std::string LocalUserId() const override;
+    void RenamePlayer(std::string name, std::function<void(bool success)> done) override;
 
     void ReportScore(std::int64_t score, std::string_view boardId,
                      std::function<void(ReportResult)> done) override;

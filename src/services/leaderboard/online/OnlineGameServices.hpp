@@ -63,6 +63,9 @@ public:
 
     // Changes the name the boards show; `done` hears whether the server took it.
     void SetPlayerName(std::string name, std::function<void(bool)> done);
+    void RenamePlayer(std::string name, std::function<void(bool success)> done) override {
+        SetPlayerName(std::move(name), std::move(done));
+    }
     // Reports that wait to be sent, as last heard from the worker.
     std::size_t UnsentReports() const { return _unsent; }
 
