@@ -21,7 +21,7 @@ public:
         Kind kind = Kind::Move;
         Vector2 pos{}; // window pixels, y down (pointer events)
         Key key = Key::Back;
-        std::string text; // typed text (Text events)
+        std::string text = {}; // typed text (Text events)
     };
 
     InputScript& Press(std::uint64_t frame, Vector2 pos);
