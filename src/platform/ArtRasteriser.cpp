@@ -206,11 +206,22 @@ void ArtRasteriser::Work() {
         _queues[level].pop_front();
         ++_running[level];
         lock.unlock();
-        Done d = Make(job, _cache.get(), _formats);
-        const bool stored = _cache && d.surface && !d.fromDisk;
+        // A disk-only job of art the cache already holds costs one look at the folder.
+        const bool diskOnly = job.diskOnly && _cache && _cache->Enabled();
+        Done d;
+        bool stored = false;
+        if (!diskOnly) {
+            d = Make(job, _cache.get(), _formats);
+            stored = _cache && d.surface && !d.fromDisk;
+        } else if (const ArtSource* art = Art(job.art);
+                   art && !_cache->Holds({art->contentHash, job.width, job.height})) {
+            Done made = Make(job, _cache.get(), {});
+            stored = made.surface && !made.fromDisk;
+            if (made.surface) SDL_FreeSurface(made.surface);
+        }
         lock.lock();
         --_running[level];
-        _done.push_back(d);
+        if (!diskOnly) _done.push_back(d);
         _finished.notify_all();
         _storedSinceTrim = _storedSinceTrim || stored;
         const bool idle = _queues[0].empty() && _queues[1].empty() && _queues[2].empty();

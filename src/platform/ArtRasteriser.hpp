@@ -40,6 +40,9 @@ public:
         int width = 0, height = 0;
         Priority priority = Priority::Normal;
         int tag = 0; // the caller's own, handed back with the result
+        // Only makes sure the disk cache holds the raster (made when it does not): nothing is
+        // handed back. Without a disk cache it is an ordinary job.
+        bool diskOnly = false;
     };
     struct Done {
         Job job;

@@ -125,6 +125,18 @@ SDL_Surface* RasterCache::Load(const Key& key, bool* opaque) const {
     return s;
 }
 
+bool RasterCache::Holds(const Key& key) const {
+    if (!Enabled() || key.width <= 0 || key.height <= 0) return false;
+    const std::string path = PathOf(key);
+    std::error_code ec;
+    const auto bytes = fs::file_size(path, ec);
+    const auto expected = sizeof(Header) + static_cast<std::uintmax_t>(key.width) * key.height * 4;
+    if (ec || bytes != expected) return false;
+    // Counts as use, as reading does.
+    fs::last_write_time(path, fs::file_time_type::clock::now(), ec);
+    return true;
+}
+
 void RasterCache::Store(const Key& key, SDL_Surface* s, bool opaque) const {
     if (!Enabled() || !s || s->format->BytesPerPixel != 4 || s->w != key.width || s->h != key.height) return;
     Header h{};

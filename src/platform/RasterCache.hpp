@@ -34,6 +34,8 @@ public:
 
     // A new surface with the cached pixels, or null. `opaque` receives whether every pixel is.
     SDL_Surface* Load(const Key& key, bool* opaque) const;
+    // Whether a file of the right size is kept under `key` (its pixels are checked when read).
+    bool Holds(const Key& key) const;
     // Writes the surface (32 bits a pixel) under `key`; failures are silent (it is a cache).
     void Store(const Key& key, SDL_Surface* surface, bool opaque) const;
     // Removes the least recently used files until the folder holds at most the limit.

@@ -29,8 +29,8 @@ std::uint64_t Bytes(SDL_Texture* t) {
 
 RasterStore::RasterStore(SDL_Renderer* renderer, Mode mode, std::shared_ptr<const RasterCache> cache,
                          int threads, bool keepPixels, ArtRasteriser::Formats formats)
-    : _renderer(renderer), _mode(mode), _workers(threads, std::move(cache), formats),
-      _keepPixels(keepPixels) {
+    : _renderer(renderer), _mode(mode), _diskCache(cache && cache->Enabled()),
+      _workers(threads, std::move(cache), formats), _keepPixels(keepPixels) {
     _entries.reserve(1024);
     _finished.reserve(64);
     _prefetch.reserve(64);
@@ -124,7 +124,7 @@ void RasterStore::BeginFrame(std::uint64_t frame) {
         // Everything the game expects to draw, made while the first frames are already showing.
         _prefetchSent = true;
         for (const Key& k : _prefetch)
-            if (!_entries.count(k)) Queue(k, ArtRasteriser::Priority::Background);
+            SendPrefetch(k);
         _prefetch.clear();
     }
     if (_stats.bytes > _budget) Evict();
@@ -200,11 +200,22 @@ void RasterStore::Prefetch(int art, int width, int height) {
     // Big pictures (backgrounds) are one of several, and only the one shown is worth its memory.
     if (static_cast<std::uint64_t>(width) * static_cast<std::uint64_t>(height) > kMaxPrefetchPixels) return;
     const Key key{art, width, height};
-    if (_prefetchSent) {
-        if (!_entries.count(key)) Queue(key, ArtRasteriser::Priority::Background);
+    if (_prefetchSent)
+        SendPrefetch(key);
+    else
+        _prefetch.push_back(key);
+}
+
+void RasterStore::SendPrefetch(const Key& key) {
+    if (_entries.count(key)) return;
+    if (_diskCache) {
+        // Made into the disk cache only: art the game may show (a popup, an effect) holds no
+        // memory until it is drawn, and is then read from the disk, not rasterised.
+        _workers.Submit(
+            {key.art, key.width, key.height, ArtRasteriser::Priority::Background, key.tint, true});
         return;
     }
-    _prefetch.push_back(key);
+    Queue(key, ArtRasteriser::Priority::Background);
 }
 
 void RasterStore::Evict() {

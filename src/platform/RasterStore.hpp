@@ -55,7 +55,8 @@ public:
     // Waits for that art and makes its textures.
     void Wait();
     // Queues a size expected to be drawn (made in the background once the first frame is out;
-    // big pictures are left until they are drawn).
+    // big pictures are left until they are drawn). With a disk cache it is only made into the
+    // cache, and read from there when it is first drawn; without one it is kept as a texture.
     void Prefetch(int art, int width, int height);
     // Waits for every queued size (tests).
     void Finish();
@@ -94,6 +95,7 @@ private:
     };
 
     void Queue(const Key& key, ArtRasteriser::Priority priority);
+    void SendPrefetch(const Key& key);
     void Adopt(std::vector<ArtRasteriser::Done>& done);
     Pick Nearest(int art, int width, int height) const;
     // The checkerboard for art that cannot be drawn at all (made on first use).
@@ -104,6 +106,7 @@ private:
 
     SDL_Renderer* _renderer;
     Mode _mode;
+    bool _diskCache; // the workers have a disk cache to keep rasters in
     ArtRasteriser _workers;
     std::unordered_map<Key, Entry, KeyHash> _entries;
     Sightings<Key, KeyHash> _seen;

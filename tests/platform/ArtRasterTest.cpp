@@ -249,6 +249,39 @@ TEST_F(ArtStoreTest, ASecondRunReadsTheDiskCache) {
     EXPECT_EQ(warm.spritesScaled, 0);
 }
 
+// Art the game expects to draw is made ahead into the disk cache, not into memory: it holds no
+// texture until it is drawn, and is then read from the disk instead of rasterised.
+TEST_F(ArtStoreTest, PrefetchedArtWaitsOnTheDiskUntilItIsDrawn) {
+    Open();
+    renderer->PrefetchArt(art, 40, 20);
+    Frames(2); // sent once the first frame is out
+    renderer->FinishArt();
+    const auto files = [this] {
+        int n = 0;
+        std::error_code ec;
+        for (auto it = std::filesystem::recursive_directory_iterator(dir / "cache", ec);
+             it != std::filesystem::recursive_directory_iterator(); it.increment(ec))
+            n += it->is_regular_file(ec) ? 1 : 0;
+        return n;
+    };
+    EXPECT_EQ(files(), 1);
+    EXPECT_EQ(Frame().artTextures, 0);
+    Show({4, 2}); // 40 x 20
+    const Renderer::Stats shown = Frame();
+    EXPECT_EQ(shown.spritesScaled, 0);
+    EXPECT_EQ(shown.artMade, 0);
+    EXPECT_EQ(shown.artLoaded, 1);
+    EXPECT_EQ(shown.artTextures, 1);
+    // Asked again with the file there: nothing is made or read.
+    renderer->PrefetchArt(art, 40, 20);
+    renderer->PrefetchArt(art, 60, 30);
+    renderer->FinishArt();
+    EXPECT_EQ(files(), 2);
+    const Renderer::Stats after = Frame();
+    EXPECT_EQ(after.artTextures, 1);
+    EXPECT_EQ(after.artLoaded, 1);
+}
+
 TEST_F(ArtStoreTest, TheBudgetDropsWhatIsNoLongerDrawn) {
     Open(40 * 20 * 4 + 60 * 30 * 4); // room for these two sizes, not for a third
     Node* n = Show({4, 2});
