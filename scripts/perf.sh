@@ -5,7 +5,9 @@
 # with the cold start (empty raster cache) as cold_first_present_ms. CPU is the game's process
 # only, sampled from 4 s to 12 s after start; allocations count the whole process. fps counts the
 # frames presented (a frame where nothing changed is not presented); loop_hz the passes of the
-# frame loop, per which allocations (and instructions) are counted.
+# frame loop. Allocations (and instructions) are counted per frame: per pass of the loop, but at
+# most 60 a second (the game's step rate), so a loop that wakes early and polls again does not
+# make its frames look cheaper.
 #
 #   scripts/perf.sh [--callgrind] [--renderer software|default] [--size WxH] [--mode blitz|endless]
 #                   [--keep DIR] [-- extra game options]
@@ -77,7 +79,7 @@ for mode in "${modes[@]}"; do
   loops=$(field loops "$r")
   [ -n "$loops" ] && [ "$loops" -gt 0 ] || { echo "perf.sh: $mode: no frames measured (see $work/game.log)" >&2; exit 1; }
   line=$(awk -v f="$frames" -v c="$cpu" -v w="$wall" 'BEGIN { printf "idle_cpu_pct=%.2f fps=%.1f", 100 * c / w, f / w }')
-  apf=$(awk -v f="$loops" -v a="$allocs" 'BEGIN { printf "%.2f", a / f }')
+  apf=$(awk -v l="$loops" -v w="$wall" -v a="$allocs" 'BEGIN { f = l < 60 * w ? l : 60 * w; printf "%.2f", a / f }')
   out="mode=$mode first_present_ms=$(printf %.0f "$(field first_present_ms "$r")") $line"
   out="$out peak_rss_kib=$(field peak_rss_kib "$r") allocs_per_frame=$apf"
   out="$out cold_first_present_ms=$(printf %.0f "$(field first_present_ms "$work/$mode-cold.txt")")"
@@ -88,12 +90,13 @@ for mode in "${modes[@]}"; do
     rm -f "$cg"*
     run_game "$work/$mode-cg.txt" 13 GEMTIDE_PROBE_SINCE=present -- \
       valgrind --tool=callgrind --callgrind-out-file="$cg" "$exe" --mode "$mode"
-    cgframes=$(field loops "$work/$mode-cg.txt")
+    cgframes=$(awk -v l="$(field loops "$work/$mode-cg.txt")" -v w="$(field window_s "$work/$mode-cg.txt")" \
+      'BEGIN { printf "%d", l < 60 * w ? l : 60 * w }')
     dump=$(ls "$cg".* 2>/dev/null | head -1 || true)
     ir=$( [ -n "$dump" ] && grep -E '^(summary|totals):' "$dump" | head -1 | awk '{print $2}')
     if [ -n "$ir" ] && [ -n "$cgframes" ] && [ "$cgframes" -gt 0 ]; then
       out="$out instructions_per_frame=$(awk -v i="$ir" -v f="$cgframes" 'BEGIN { printf "%.0f", i / f }')"
-      out="$out callgrind_loop_hz=$(awk -v f="$cgframes" -v w="$(field window_s "$work/$mode-cg.txt")" 'BEGIN { printf "%.1f", f / w }')"
+      out="$out callgrind_loop_hz=$(awk -v f="$(field loops "$work/$mode-cg.txt")" -v w="$(field window_s "$work/$mode-cg.txt")" 'BEGIN { printf "%.1f", f / w }')"
     else
       out="$out instructions_per_frame=?"
     fi
