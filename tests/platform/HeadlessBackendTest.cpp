@@ -18,6 +18,7 @@
 #include <fstream>
 #include <optional>
 #include <string>
+#include <unistd.h>
 #include <vector>
 
 using namespace gt;
@@ -240,7 +241,9 @@ struct ScopedEnv {
 };
 
 TEST(HeadlessBackend, ATemporaryPrefsFolderThatCannotBeMadeIsAnErrorNotAnAbort) {
-    const std::string file = (std::filesystem::temp_directory_path() / "gemtide-not-a-folder").string();
+    const std::string file =
+        (std::filesystem::temp_directory_path() / ("gemtide-not-a-folder-" + std::to_string(::getpid())))
+            .string();
     std::ofstream(file) << "x";
     for (const char* tmp : {"/nonexistent/gemtide", file.c_str()}) {
         SCOPED_TRACE(tmp);
@@ -258,7 +261,8 @@ TEST(HeadlessBackend, ATemporaryPrefsFolderThatCannotBeMadeIsAnErrorNotAnAbort) 
 }
 
 TEST(HeadlessBackend, AScreenshotTheDiskCannotTakeIsReportedAndLeavesNothing) {
-    const auto dir = std::filesystem::temp_directory_path() / "gemtide-shot-faults";
+    const auto dir =
+        std::filesystem::temp_directory_path() / ("gemtide-shot-faults-" + std::to_string(::getpid()));
     std::filesystem::remove_all(dir);
     std::filesystem::create_directories(dir);
     const std::string path = (dir / "shot.png").string();

@@ -14,6 +14,7 @@
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <unistd.h>
 
 using namespace gt;
 
@@ -288,7 +289,9 @@ TEST_F(RenderTest, TextIsDrawnAndRasterisedOnlyWhenItChanges) {
 TEST_F(RenderTest, ScreenshotPngHoldsTheFrame) {
     Add(world.get(), green, {0, 0}, {2, 2});
     Frame();
-    const auto path = (std::filesystem::temp_directory_path() / "gemtide-render-test.png").string();
+    const auto path = (std::filesystem::temp_directory_path() /
+                       ("gemtide-render-test-" + std::to_string(::getpid()) + ".png"))
+                          .string();
     ASSERT_TRUE(backend->SavePng(path));
     SDL_Surface* png = IMG_Load(path.c_str());
     ASSERT_NE(png, nullptr);

@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -64,7 +65,8 @@ namespace {
 // never into "/Gemtide" at the root or a folder relative to where the game started.
 TEST(SdlBackend, ARelativeOrEmptyDataHomeFallsBackToTheHomeFolder) {
     // SDL makes the folder: a home of the test's own.
-    const std::filesystem::path home = std::filesystem::temp_directory_path() / "gemtide-sdl-home";
+    const std::filesystem::path home =
+        std::filesystem::temp_directory_path() / ("gemtide-sdl-home-" + std::to_string(::getpid()));
     std::filesystem::remove_all(home);
     ScopedEnv homeEnv("HOME", home.c_str());
     const std::string expected = home.string() + "/.local/share/Gemtide/Gemtide/";

@@ -18,6 +18,7 @@
 #include <map>
 #include <optional>
 #include <random>
+#include <unistd.h>
 
 namespace {
 
@@ -215,7 +216,8 @@ TEST(CsvParse, NumbersInTheInvariantCulture) {
 bool SetCommaDecimalLocale() {
     for (const char* name : {"de_DE.UTF-8", "de_DE.utf8", "fr_FR.UTF-8"})
         if (std::setlocale(LC_NUMERIC, name)) return true;
-    std::filesystem::path dir = std::filesystem::temp_directory_path() / "gemtide-locale";
+    std::filesystem::path dir =
+        std::filesystem::temp_directory_path() / ("gemtide-locale-" + std::to_string(::getpid()));
     std::string cmd = "localedef -i de_DE -f UTF-8 " + (dir / "de_DE.UTF-8").string() + " >/dev/null 2>&1";
     if (!std::filesystem::exists(dir / "de_DE.UTF-8")) {
         std::filesystem::create_directories(dir);
