@@ -167,6 +167,8 @@ Assembly::Assembly(Config config) : _config(std::move(config)) {
     // 11. The pause, which the back key with no popup open also asks for.
     _pause = std::make_unique<GamePause>();
     _ui->onBackKeyFree = [this] { _pause->Pause(); };
+    _gameUI->SetInterface(*_interface, [this] { _pause->Pause(); });
+    if (_config.blitzSeconds > 0) _game->_timerMax = _config.blitzSeconds;
 
     _frameChecker = std::make_unique<FrameChecker>();
     _frameChecker->SetVisible(false);

@@ -56,8 +56,8 @@ public:
         std::string prefsFolder;
         // Plays the game's sounds through this device; null: no sound manager.
         gt::Audio* audio = nullptr;
-        // Shows the developer key legend at the bottom of the screen.
-        bool devLegend = true;
+        // The developer scene: the key legend at the bottom of the screen, on H.
+        bool devLegend = false;
         // The backend's vibration device; null: none.
         gt::IHaptics* haptics = nullptr;
         // Effect pools; without them no effect is shown (a game plays the same).
@@ -71,6 +71,8 @@ public:
         std::string servicesFolder = {};
         // Opens store pages (the catalogue's apps); null: addresses are only recorded.
         gt::IUrlOpener* urlOpener = nullptr;
+        // A Blitz game's length in seconds; 0 keeps the game's own minute.
+        float blitzSeconds = 0;
     };
 
     explicit Assembly(Config config);

@@ -55,6 +55,7 @@ HeadlessGame::HeadlessGame(Settings settings) : _settings(std::move(settings)) {
     config.audio = _audio.get();
     config.devLegend = false;
     config.effects = _settings.effects;
+    config.blitzSeconds = _settings.blitzSeconds;
     config.haptics = &_backend->Haptics();
     _game = std::make_unique<Assembly>(config);
     InstallFaultPoint(*_game, _settings.faultPoint);

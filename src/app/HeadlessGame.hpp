@@ -35,6 +35,7 @@ public:
         std::string prefsDir;   // the record and the services' files here, kept (--prefs-dir)
         std::string popup;      // opened once the scene is up (--popup)
         std::string faultPoint; // test-only (--fault-point)
+        float blitzSeconds = 0; // 0: the game's own minute
         std::optional<gt::InputScript> script;
     };
 

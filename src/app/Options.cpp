@@ -81,6 +81,11 @@ ParseResult ParseOptions(const std::vector<std::string>& args) {
             o.draw = true;
         } else if (a == "--no-fx") {
             o.effects = false;
+        } else if (a == "--dev") {
+            o.dev = true;
+        } else if (a == "--blitz-seconds") {
+            if (!value(&v) || !ToNumber(v, &o.blitzSeconds) || o.blitzSeconds < 1 || o.blitzSeconds > 600)
+                return fail("--blitz-seconds needs seconds from 1 to 600");
         } else if (a == "--temp-prefs") {
             o.tempPrefs = true;
         } else if (a == "--mode") {
@@ -161,12 +166,13 @@ std::string HelpText() {
 
 Play in a window:
   gemtide [--mode blitz|endless] [--seed N] [--bot] [--size WxH] [--no-vsync] [--max-fps N] [--quit-after S]
-          [--no-fx] [--temp-prefs] [--popup shop|settings|moregames]
+          [--no-fx] [--temp-prefs] [--popup shop|settings|moregames] [--dev] [--blitz-seconds S]
 
 Run without a display:
   gemtide --headless [--mode blitz|endless] [--seed N] [--bot] [--seconds S | --frames N]
           [--screenshot FILE.png] [--screenshot-every K DIR] [--script FILE] [--size WxH] [--temp-prefs]
           [--draw] [--no-fx] [--prefs-dir DIR] [--popup shop|settings|moregames] [--print-player]
+          [--blitz-seconds S]
 
 Options:
   --help, -h              this text
@@ -179,7 +185,10 @@ Options:
   --max-fps N             window: draw at most N frames a second (the game still steps 60 times a second)
   --quit-after S          window: close by itself after S seconds (end-to-end checks)
   --no-fx                 no effects at all; the game plays exactly the same
-  --headless              fixed 1/60 s steps, no window; prints "score=<n> moves=<n> turns=<n>";
+  --dev                   window: the developer scene, whose key legend H shows and hides
+  --blitz-seconds S       test: a Blitz game lasts S seconds instead of a minute (end-to-end checks)
+  --headless              fixed 1/60 s steps, no window; prints "score=<n> moves=<n> turns=<n> ended=<0|1>"
+                          (ended=1: the game reached its result, which ends the run early);
                           draws (off screen) only when a screenshot is asked for
   --seconds S             headless: simulated seconds to run (default 60, at most 86400)
   --frames N              headless: frames to run instead of --seconds (at most 5184000)
@@ -206,7 +215,9 @@ Checks of the record's safety (the player's prefs folder, as the window uses):
   --fault-point after-credit-saved  stop a purchase right after its coins are saved, before the
                           store consumes it: print "fault point after-credit-saved" and wait to be killed
 
+In a game: drag a block onto a neighbour (or arrows move the focus, Space/Enter picks, an arrow
+  swaps), P or Escape pauses; on popups Tab and Enter work the buttons, Escape closes the top one.
 Developer keys (window): 1 Blitz, 2 Endless, N new game, I toggle item making,
-  B arm the bomb (Endless), F frame time read-out, Escape back.
+  B arm the bomb (Endless), F frame time read-out; H the key legend (with --dev).
 )";
 }

@@ -54,6 +54,12 @@ struct Options {
     // Test-only: load the player's record and print what the save-stress run left.
     bool checkRecord = false;
 
+    // The developer scene: its key legend, shown on H (window).
+    bool dev = false;
+    // Test-only: a Blitz game of this many seconds instead of a minute (0: the
+    // game's own length), so an end-to-end check reaches the result quickly.
+    double blitzSeconds = 0.0;
+
     // Window: end by itself after this many wall-clock seconds (end-to-end checks).
     double quitAfter = 0.0;
     bool vsync = true;

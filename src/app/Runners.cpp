@@ -66,6 +66,8 @@ int RunWindow(const Options& o) {
         config.audio = &audio;
         config.haptics = backend.Haptics();
         config.effects = o.effects;
+        config.devLegend = o.dev;
+        config.blitzSeconds = static_cast<float>(o.blitzSeconds);
         Assembly game(config);
         InstallFaultPoint(game, o.faultPoint);
         backend.SetScene(game.World(), game.Canvas());
@@ -98,6 +100,7 @@ int RunHeadless(const Options& o, std::ostream& out) {
     settings.prefsDir = o.prefsDir;
     settings.popup = o.popup;
     settings.faultPoint = o.faultPoint;
+    settings.blitzSeconds = static_cast<float>(o.blitzSeconds);
     // Only a run that keeps pictures draws: the rest plays the same game without art.
     settings.drawing = o.draw || !o.screenshot.empty() || o.screenshotEvery > 0;
     if (!o.script.empty()) {

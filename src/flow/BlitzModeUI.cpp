@@ -17,6 +17,7 @@ BlitzModeUI::BlitzModeUI(gt::Node* parent) {
     _timerSd.SetMaxValue(1);
     _timerImg = _timerSd.Fill();
     _timerTxt = hud::MakeText(_panel, "TimerTxt", {-285, kRowY}, 40, gt::Color::White(), 12);
+    _warningRound_5s = std::make_unique<Warning5s>(_panel, gt::Vector2{-285, kRowY}, gt::Vector2{132, 76});
     _warningTimer_10s->SetActive(false);
     _panel->SetActive(false);
     Init(false);
@@ -36,15 +37,21 @@ void BlitzModeUI::Enter() {
 }
 
 void BlitzModeUI::Exit() {
+    // A game left in its last seconds must not hand its blinking to the next one.
+    _warningRound_5s->Exit();
     _panel->SetActive(false);
 }
 
 void BlitzModeUI::GameEnd() {
+    _warningRound_5s->Exit();
     _warningTimer_10s->SetActive(false);
 }
 
 void BlitzModeUI::SetTimer(float time) {
-    if (time < 0) return;
+    if (time < 0) {
+        _warningRound_5s->Exit();
+        return;
+    }
     // The bar measures a fixed minute, whatever the game's length.
     _timerSd.SetValue(time / 60.0f);
     hud::SetText(_timerTxt, hud::MinutesSeconds(time));
@@ -54,4 +61,5 @@ void BlitzModeUI::SetTimer(float time) {
         _timerImg->sprite->color = _timerColor_10s;
         _warningTimer_10s->SetActive(true);
     }
+    if (time <= 5) _warningRound_5s->Enter(); // once started, repeated calls change nothing
 }

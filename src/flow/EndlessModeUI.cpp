@@ -21,9 +21,10 @@ EndlessModeUI::EndlessModeUI(gt::Node* parent) {
     hud::MakeText(_panel, "MatchCaption", {-170, kRowY + 28}, 22, {0.75f, 0.85f, 1, 1}, 12);
     hud::SetText(_panel->Children().back().get(), "MATCHES");
     _matchCntTxt = hud::MakeText(_panel, "MatchCntTxt", {-170, kRowY - 12}, 46, gt::Color::White(), 12);
+    _warning = std::make_unique<WarningMatchCount>(_panel, gt::Vector2{-170, kRowY}, gt::Vector2{282, 136});
 
-    _toggleImg = hud::MakeSprite(_panel, "BombToggle", bridge::UiSprite("panel"), {170, kRowY}, {250, 104},
-                                 _enableColor, 4);
+    _toggleImg = hud::MakeSprite(_panel, "BombToggle", bridge::UiSprite("panel"), BombPlatePosition,
+                                 BombPlateSize, _enableColor, 4);
     _toggleMark = hud::MakeSprite(_panel, "BombArmed", bridge::ItemSprite("fx_ring"), {130, kRowY},
                                   {124, 124}, {1, 0.75f, 0.3f, 1}, 6);
     _bombImg = hud::MakeSprite(_panel, "BombImg", bridge::ItemSprite("booster_bomb"), {130, kRowY}, {84, 84},
@@ -42,14 +43,22 @@ void EndlessModeUI::Enter() {
 }
 
 void EndlessModeUI::Exit() {
+    // A game left with few matches must not hand its warning to the next one.
+    _warning->Exit();
     _panel->SetActive(false);
     _toggleHandlers = 0;
 }
 
-void EndlessModeUI::GameEnd() {}
+void EndlessModeUI::GameEnd() {
+    _warning->Exit();
+}
 
 void EndlessModeUI::SetMatchCount(int cnt) {
     hud::SetText(_matchCntTxt, fmt::format("{}", cnt));
+    if (cnt > 3)
+        _warning->Exit();
+    else
+        _warning->Enter(cnt);
 }
 
 void EndlessModeUI::SetBombCount(int cnt) {

@@ -2,8 +2,11 @@
 // bombs in hand and the toggle that arms the bomb. Opening it starts the
 // Endless music.
 #pragma once
+#include "flow/Warnings.hpp"
 #include "platform/Math.hpp"
 #include "platform/Scene.hpp"
+
+#include <memory>
 
 class EndlessModeUI {
 public:
@@ -24,6 +27,10 @@ public:
     void TapBombToggle();
 
     bool IsOpen() const { return _panel->ActiveSelf(); }
+    // Where the bomb plate (the toggle) lies on the canvas, for its press area.
+    static constexpr gt::Vector2 BombPlatePosition{170, -565};
+    static constexpr gt::Vector2 BombPlateSize{250, 104};
+    WarningMatchCount& Warning() { return *_warning; }
     bool ToggleIsOn() const { return _toggleOn; }
     bool ToggleInteractable() const { return _toggleInteractable; }
 
@@ -35,6 +42,7 @@ public:
     gt::Node* _matchCntTxt = nullptr;
     gt::Color _disableColor{0.6f, 0.6f, 0.6f, 1};
     gt::Color _enableColor{1, 1, 1, 1};
+    std::unique_ptr<WarningMatchCount> _warning;
 
 private:
     // The toggle's change handler: a tap that cannot arm the bomb now flips back.

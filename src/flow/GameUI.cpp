@@ -5,6 +5,9 @@
 #include "flow/HudWidgets.hpp"
 #include "platform/Frame.hpp"
 #include "platform/Log.hpp"
+#include "platform/ui/Button.hpp"
+#include "platform/ui/Root.hpp"
+#include "platform/ui/Theme.hpp"
 #include "player/Data.hpp"
 #include "presentation/atlas/Sprites.hpp"
 
@@ -78,6 +81,25 @@ GameUI::~GameUI() {
     if (!_ownRoot && _root->Parent()) _root->Parent()->Detach(_root);
 }
 
+void GameUI::SetInterface(gt::ui::Root& ui, std::function<void()> onPause) {
+    using namespace gt::ui;
+    _onPause = std::move(onPause);
+    // Under the popups (which cover it), over nothing else of the game.
+    _buttonLayer = ui.AddLayer("Hud", 0, Fit::SafeArea);
+    _pauseBtn = _buttonLayer->Add<Button>("Pause", ButtonStyle::Round);
+    _pauseBtn->Place(Align::TopLeft, {theme::size::SmallRoundButton, theme::size::SmallRoundButton},
+                     {20, 20});
+    _pauseBtn->SetIcon("icon_pause");
+    _pauseBtn->AddListener([this] {
+        if (_onPause) _onPause();
+    });
+    // The bomb plate of the Endless panel is drawn by the panel; this is its press area.
+    _bombBtn = _buttonLayer->Add<Button>("Bomb", ButtonStyle::Plain);
+    _bombBtn->Place(Align::Center, EndlessModeUI::BombPlateSize, EndlessModeUI::BombPlatePosition);
+    _bombBtn->AddListener([this] { _endlessModeUI->TapBombToggle(); });
+    _buttonLayer->SetActive(_root->ActiveSelf());
+}
+
 void GameUI::Enter(eGameMode mode) {
     _mode = mode;
     _scoreFx->SetActive(false);
@@ -96,6 +118,10 @@ void GameUI::Enter(eGameMode mode) {
         _blitzModeUI->Enter();
     }
     _root->SetActive(true);
+    if (_buttonLayer) {
+        _buttonLayer->SetActive(true);
+        _bombBtn->SetActive(mode == eGameMode::Endless);
+    }
 }
 
 void GameUI::Exit() {
@@ -107,6 +133,7 @@ void GameUI::Exit() {
     _gameEndLabel->Exit();
     _praiseLabel->Exit();
     _root->SetActive(false);
+    if (_buttonLayer) _buttonLayer->SetActive(false);
     gt::Tweens::KillAll(_scoreTxt);
     hud::SetUniformScale(_scoreTxt, 1);
     hud::SetText(_scoreTxt, "0");

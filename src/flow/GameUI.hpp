@@ -16,8 +16,15 @@
 #include "platform/Tween.hpp"
 
 #include <array>
+#include <functional>
 #include <memory>
 #include <string>
+
+namespace gt::ui {
+class Button;
+class Root;
+class Widget;
+} // namespace gt::ui
 
 class GameUI : public gt::Behaviour {
 public:
@@ -43,6 +50,13 @@ public:
     gt::SeqHandle ShowPraise(int idx);
     // The end with the grade of Data.Score; the mode panel enters its end state first.
     gt::SeqHandle ShowGameEnd();
+
+    // The HUD's buttons, on the interface layer `ui` (which must outlive the HUD):
+    // the pause button at the top left runs `onPause`; a press on the Endless
+    // panel's bomb plate taps the bomb toggle. They show while the HUD is open.
+    void SetInterface(gt::ui::Root& ui, std::function<void()> onPause);
+    gt::ui::Button* PauseButton() const { return _pauseBtn; }
+    gt::ui::Button* BombButton() const { return _bombBtn; }
 
     // The score effect's animation.
     void Update() override;
@@ -82,6 +96,10 @@ private:
     gt::Seq ShowGameEndCo();
 
     std::unique_ptr<gt::Node> _ownRoot;
+    gt::ui::Widget* _buttonLayer = nullptr;
+    gt::ui::Button* _pauseBtn = nullptr;
+    gt::ui::Button* _bombBtn = nullptr;
+    std::function<void()> _onPause;
     gt::Node* _root = nullptr;
     std::unique_ptr<EndlessModeUI> _endlessModeUI;
     std::unique_ptr<BlitzModeUI> _blitzModeUI;

@@ -2,6 +2,8 @@
 // conversion, all read from the current world.
 #include "platform/Input.hpp"
 
+#include "platform/Graphics.hpp"
+
 #include "platform/World.hpp"
 
 #include <algorithm>
@@ -158,6 +160,10 @@ ScreenState Screen::Get() {
     return World::Current().screen;
 }
 
+float Camera::PixelsPerUnit() const {
+    return Canvas::PortraitArea().h / (2.0f * orthographicSize);
+}
+
 Vector3 Camera::ScreenToWorldPoint(Vector2 s) const {
     const float ppu = PixelsPerUnit();
     return {position.x + (s.x - Screen::Width() * 0.5f) / ppu,
@@ -177,8 +183,10 @@ Camera& Camera::Main() {
 void Camera::FitBoard(int mapSizeX, int mapSizeY) {
     position.x = (static_cast<float>(mapSizeX) - 1.0f) * 0.5f;
     position.y = static_cast<float>(mapSizeY) * 0.5f;
-    if (Screen::Width() <= 0) return;
-    const int q = Screen::Height() * (mapSizeX + 1) / Screen::Width();
+    const Screen::Rect area = Canvas::PortraitArea();
+    const int width = static_cast<int>(area.w), height = static_cast<int>(area.h);
+    if (width <= 0) return;
+    const int q = height * (mapSizeX + 1) / width;
     orthographicSize = static_cast<float>(q) * 0.5f;
 }
 

@@ -121,15 +121,19 @@ struct Camera {
     Vector3 position{0, 0, -10};
     float orthographicSize = 5;
 
-    float PixelsPerUnit() const { return Screen::Height() / (2.0f * orthographicSize); }
+    // The camera sees the letterboxed portrait area of the window (the window
+    // itself from 9:21 to 9:16): its height spans 2 x orthographicSize units.
+    float PixelsPerUnit() const;
     Vector3 ScreenToWorldPoint(Vector2 screen) const;
     Vector2 WorldToScreenPoint(Vector3 world) const;
 
     // The current world's camera.
     static Camera& Main();
-    // Fits the board of `mapSizeX` x `mapSizeY` cells to the window: centred on
-    // the board, whole rows of height for the board's width plus one spare column,
-    // so the board sits half a cell below the middle of the screen.
+    // Fits the board of `mapSizeX` x `mapSizeY` cells to the portrait area of the
+    // window: centred on the board, whole rows of height for the board's width
+    // plus one spare column (in integer pixels of the area, truncated), so the
+    // board sits half a cell below the middle. A landscape or square window gets
+    // the board at the size of its portrait area, between bars, never wider.
     void FitBoard(int mapSizeX, int mapSizeY);
 };
 

@@ -11,6 +11,9 @@
 #include "flow/GameUI.hpp"
 #include "flow/HudWidgets.hpp"
 #include "platform/headless/HeadlessBackend.hpp"
+#include "platform/ui/Button.hpp"
+#include "platform/ui/Inspect.hpp"
+#include "platform/ui/Root.hpp"
 #include "player/Data.hpp"
 #include "popups/GamePause.hpp"
 #include "popups/PopupContainer.hpp"
@@ -435,3 +438,45 @@ TEST_F(GameLifecycleTest, ADamagedLeaderboardFileStillGivesTheResultAndLosesNoth
 }
 
 } // namespace
+
+// ---- the HUD's buttons ----
+
+TEST_F(GameLifecycleTest, TheHudsPauseButtonPausesAndTheBombPlateArmsTheBomb) {
+    namespace inspect = gt::ui::inspect;
+    using inspect::ClickResult;
+    Start(Options::Mode::Blitz);
+    ASSERT_TRUE(Opened());
+    gt::ui::Root* ui = UIManager::Inst->Interface();
+    EXPECT_FALSE(Hud().BombButton()->ActiveInHierarchy()) << "Blitz has no bomb plate";
+    EXPECT_EQ(inspect::Click(game->Backend(), *ui, "Hud/Pause"), ClickResult::Clicked);
+    Step();
+    EXPECT_TRUE(GamePause::Inst->IsPaused());
+    EXPECT_TRUE(Popups().PausePopup().IsEnter);
+    // Covered by the pause popup, the button cannot be pressed again.
+    EXPECT_EQ(inspect::CanClick(*ui, *Hud().PauseButton()), ClickResult::Covered);
+    Popups().PausePopup()._resumeBtn->Click();
+    Step();
+    EXPECT_FALSE(GamePause::Inst->IsPaused());
+
+    // Endless: a press on the bomb plate arms the bomb while the board can take
+    // it, and the press does not reach the board under it.
+    Start(Options::Mode::Endless);
+    ASSERT_TRUE(Opened());
+    ui = UIManager::Inst->Interface();
+    ui = UIManager::Inst->Interface();
+    ASSERT_TRUE(StepUntil([this] { return Gm()._state == eState::Idle && Gm()._matchCnt > 0; }));
+    ASSERT_TRUE(Hud().BombButton()->ActiveInHierarchy());
+    EXPECT_EQ(inspect::Click(game->Backend(), *ui, "Hud/Bomb"), ClickResult::Clicked);
+    Step();
+    EXPECT_EQ(Gm()._currBooster, eBooster::Bomb);
+    EXPECT_TRUE(Hud().endless->ToggleIsOn());
+    EXPECT_EQ(Gm()._bombCnt, 1) << "arming spends nothing; the blast does";
+    EXPECT_EQ(inspect::Click(game->Backend(), *ui, "Hud/Bomb"), ClickResult::Clicked);
+    Step();
+    EXPECT_EQ(Gm()._currBooster, eBooster::None);
+
+    // Leaving the game hides them.
+    UIManager::Inst->GameExit();
+    Step();
+    EXPECT_FALSE(Hud().PauseButton()->ActiveInHierarchy());
+}

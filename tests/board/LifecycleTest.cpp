@@ -3,6 +3,7 @@
 // the Endless end on a board without moves, the end sequence, and the exit.
 #include "app/Bot.hpp"
 #include "board/BoardFixture.hpp"
+#include "platform/Graphics.hpp"
 #include "platform/headless/RecordedAudio.hpp"
 #include "presentation/sound/SoundBridge.hpp"
 #include "presentation/sound/SoundManager.hpp"
@@ -94,11 +95,29 @@ TEST_F(LifecycleTest, CameraSizeTruncatesRowsPerWidthBeforeHalving) {
         eGameMode mode;
         float size;
     };
+    // Landscape and square windows fit the portrait area between their bars (a
+    // 1280 x 720 window: 405 x 720; 1000 x 1000: 562 x 1000); a window taller than
+    // 9:21 its area between bars above and below (720 x 2000: 720 x 1680).
     for (const Case c : {Case{720, 1280, eGameMode::Blitz, 8.0f}, Case{600, 1300, eGameMode::Blitz, 9.5f},
-                         Case{900, 1600, eGameMode::Endless, 6.0f}}) {
+                         Case{900, 1600, eGameMode::Endless, 6.0f}, Case{1280, 720, eGameMode::Blitz, 8.0f},
+                         Case{1000, 1000, eGameMode::Blitz, 8.0f}, Case{720, 2000, eGameMode::Blitz, 10.5f},
+                         Case{1920, 1080, eGameMode::Endless, 6.0f}}) {
         gt::Screen::Set({c.width, c.height, 1.0f});
         gm->GameStart(c.mode);
-        EXPECT_FLOAT_EQ(gt::Camera::Main().orthographicSize, c.size) << c.width << "x" << c.height;
+        const gt::Camera& cam = gt::Camera::Main();
+        EXPECT_FLOAT_EQ(cam.orthographicSize, c.size) << c.width << "x" << c.height;
+        // The whole board, edges included, lies inside the portrait area.
+        const gt::Screen::Rect area = gt::Canvas::PortraitArea();
+        const gt::Vector2 low = cam.WorldToScreenPoint({-0.5f, -0.5f, 0});
+        const gt::Vector2 high = cam.WorldToScreenPoint({gm->mapSizeX - 0.5f, gm->mapSizeY - 0.5f, 0});
+        EXPECT_GE(low.x, area.x) << c.width << "x" << c.height;
+        EXPECT_LE(high.x, area.x + area.w) << c.width << "x" << c.height;
+        EXPECT_GE(high.y, area.y) << c.width << "x" << c.height;
+        EXPECT_LE(low.y, area.y + area.h) << c.width << "x" << c.height;
+        // A press at a cell's centre on screen finds that cell.
+        const gt::Vector3 back = cam.ScreenToWorldPoint(cam.WorldToScreenPoint({2, 3, 0}));
+        EXPECT_NEAR(back.x, 2, 1e-3f);
+        EXPECT_NEAR(back.y, 3, 1e-3f);
         gm->GameExit();
     }
     gt::Screen::Set({w, h, 1.0f});
