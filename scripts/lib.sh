@@ -13,7 +13,7 @@ GEMTIDE_PACKAGES=(
   nlohmann-json3-dev libfmt-dev libcurl4-openssl-dev libpng-dev libsqlite3-dev
   libgtest-dev libgmock-dev libbenchmark-dev libcpp-httplib-dev
   redis-server libhiredis-dev libssl-dev openssl
-  xvfb xauth clang-format
+  xvfb xauth xdotool clang-format
 )
 
 # The fuzzing tools (scripts/fuzz.sh, scripts/reliability.sh; the test command

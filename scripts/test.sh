@@ -3,7 +3,8 @@
 # AddressSanitizer + UndefinedBehaviorSanitizer build, runs every test on both
 # (the fuzz corpora among them), then runs the program end to end: headless with
 # screenshots and the summary line, a screenshot to a full disk, the kill -9 loop
-# on the record, and the real window under Xvfb (a second copy beside it, and
+# on the record, and the real window under Xvfb (a whole short game played with
+# xdotool to its result and a retry, a second copy beside it, and
 # the sanitizer build). Exits non-zero on any failure.
 set -uo pipefail
 source "$(dirname "${BASH_SOURCE[0]}")/lib.sh"
@@ -190,6 +191,18 @@ if [ -x "$GEMTIDE_BUILD_ROOT/release/gemtide" ]; then
   rm -rf "$home"
 else
   fail "window under Xvfb: no program"
+fi
+
+# A whole game in the window, played with xdotool: Ready, drags, the pause and
+# its resume, the result, a retry and the retried game's result (a short game;
+# scripts/e2e-game.sh without --short also saves screenshots at 9:16 and 9:21).
+step "a whole game in the window"
+if "$GEMTIDE_ROOT/scripts/e2e-game.sh" --short --program "$GEMTIDE_BUILD_ROOT/release/gemtide" \
+    --out "$OUT/e2e-game" > "$OUT/e2e-game.log" 2>&1; then
+  tail -1 "$OUT/e2e-game.log"
+else
+  cat "$OUT/e2e-game.log"
+  fail "a whole game in the window"
 fi
 
 # The sanitizer build in a window: system libraries' own leaks are suppressed by

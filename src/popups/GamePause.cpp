@@ -3,6 +3,7 @@
 
 #include "board/GameManager.hpp"
 #include "platform/Input.hpp"
+#include "platform/Log.hpp"
 #include "popups/PopupContainer.hpp"
 #include "popups/UIManager.hpp"
 
@@ -26,6 +27,7 @@ bool GamePause::Pause() {
     // happens over the popup, and the turn it would start must not come on resume.
     gm->CancelSelection();
     popups->PausePopup().Enter([this] { Resume(); }, [this] { Leave(); });
+    gt::Log("Game paused");
     return true;
 }
 
@@ -34,6 +36,7 @@ void GamePause::Resume() {
     _paused = false;
     if (UIManager* ui = UIManager::Inst; ui && ui->Popup()) ui->Popup()->PausePopup().Exit();
     gt::World::Current().SetGamePaused(false);
+    gt::Log("Game resumed");
 }
 
 void GamePause::Leave() {
