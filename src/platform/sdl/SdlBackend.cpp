@@ -62,6 +62,10 @@ struct SdlBackend::Impl {
     bool paused = false;
     bool sizeChanged = false;
     bool focusLostPending = false; // told to the game on the next step it runs
+    // The player has had the window in front once. Until then a hide or a focus
+    // loss is the window system placing a new window (X11 shows, hides and shows
+    // it again while mapping), not the player leaving a game.
+    bool everFocused = false;
     const Node* world = nullptr;
     const Node* canvas = nullptr;
 
@@ -80,7 +84,7 @@ struct SdlBackend::Impl {
         case SDL_WINDOWEVENT_MINIMIZED:
         case SDL_WINDOWEVENT_HIDDEN:
             paused = true;
-            focusLostPending = true;
+            focusLostPending = everFocused;
             input.ReleaseHeld();
             break;
         case SDL_WINDOWEVENT_RESTORED:
@@ -94,8 +98,11 @@ struct SdlBackend::Impl {
         case SDL_WINDOWEVENT_SIZE_CHANGED:
             sizeChanged = true;
             break;
+        case SDL_WINDOWEVENT_FOCUS_GAINED:
+            everFocused = true;
+            break;
         case SDL_WINDOWEVENT_FOCUS_LOST:
-            focusLostPending = true;
+            focusLostPending = everFocused;
             input.ReleaseHeld();
             break;
         default:
