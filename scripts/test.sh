@@ -165,7 +165,7 @@ window_run() { # <log> <program> [arguments...]
 }
 step "window under Xvfb"
 if [ -x "$GEMTIDE_BUILD_ROOT/release/gemtide" ]; then
-  if window_run "$OUT/window.log" "$GEMTIDE_BUILD_ROOT/release/gemtide" --bot --quit-after 4; then
+  if window_run "$OUT/window.log" "$GEMTIDE_BUILD_ROOT/release/gemtide" --mode blitz --bot --quit-after 4; then
     tail -3 "$OUT/window.log"
   else
     cat "$OUT/window.log"
@@ -203,6 +203,21 @@ if "$GEMTIDE_ROOT/scripts/e2e-game.sh" --short --program "$GEMTIDE_BUILD_ROOT/re
 else
   cat "$OUT/e2e-game.log"
   fail "a whole game in the window"
+fi
+
+# The real window played like a player with xdotool: title, lobby, a Blitz game to
+# its result, the lobby again, the shop with a sandbox purchase; screenshots and
+# the start-up figures in out/.../e2e.
+step "end to end: title, lobby, game, shop (Xvfb, xdotool)"
+if [ -x "$GEMTIDE_BUILD_ROOT/release/gemtide" ]; then
+  if GEMTIDE_OUT="$OUT" timeout 300 "$GEMTIDE_ROOT/scripts/e2e-lobby.sh" "$GEMTIDE_BUILD_ROOT/release/gemtide" \
+      > "$OUT/e2e-lobby.log" 2>&1; then
+    grep "Start-up:\|e2e:" "$OUT/e2e-lobby.log"
+    summaries+=("e2e: $(grep 'Start-up:' "$OUT/e2e-lobby.log" | tr -s ' \n' ' ')")
+  else
+    tail -20 "$OUT/e2e-lobby.log"
+    fail "end to end: title, lobby, game, shop"
+  fi
 fi
 
 # The sanitizer build in a window: system libraries' own leaks are suppressed by

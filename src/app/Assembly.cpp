@@ -8,6 +8,7 @@
 #include "board/GameManager.hpp"
 #include "flow/BlitzSystem.hpp"
 #include "flow/GameUI.hpp"
+#include "lobby/Lobby.hpp"
 #include "platform/Assets.hpp"
 #include "platform/Graphics.hpp"
 #include "platform/Input.hpp"
@@ -136,14 +137,14 @@ Assembly::Assembly(Config config) : _config(std::move(config)) {
         *_interface, PopupServices{_data.get(), _leaderboards.get(), _ads.get(), post, _iap.get(),
                                    &_services->GameServices(), _moreGames.get()});
     _ui->SetPopupContainer(_popups.get());
-    // The catalogue loads once per run, as the lobby first starts; its popup is filled then.
-    _moreGames->Init([](bool loaded) {
-        if (!loaded) gt::Log("More games: no catalogue this time");
-    });
     _leaderboards->onLoginChanged = [this](bool success) { _ui->SetActiveRankingBtn(success); };
     _ui->SetActiveRankingBtn(_leaderboards->LoginSuccess);
     // The sandbox store asks its question on a sheet of its own, above the popups.
     _purchaseDialog = std::make_unique<PurchaseDialog>(*_interface, _services->Store());
+    // The lobby over the board's place, under the popups. The catalogue loads
+    // once per run, as the lobby first starts; its popup is filled then.
+    _lobby = std::make_unique<::Lobby>(*_interface, *_data);
+    _ui->SetLobby(_lobby.get());
     _adLayer = std::make_unique<AdLayer>(*_interface, _services->Panel());
     _ui->SetAdPanel(&_services->Panel());
     // Unmuting music picks the track of what is on screen: a game of its mode, or the lobby.
@@ -180,6 +181,8 @@ Assembly::~Assembly() {
     // The board goes first, while the HUD, the blitz system and the managers it calls still exist.
     if (_game && !_game->_allBlock.empty()) _game->GameExit();
     _dev.reset();
+    _ui->SetLobby(nullptr);
+    _lobby.reset();
     _frameChecker.reset();
     _ui->onBackKeyFree = nullptr;
     _pause.reset();
@@ -239,6 +242,25 @@ void Assembly::OpenPopupWhenReady(std::string name) {
     _popupToOpen = std::move(name);
 }
 
+void Assembly::EnterLobby() {
+    if (!_lobbyEntered) {
+        _lobbyEntered = true;
+        _lobby->Init(_moreGames.get(), _leaderboards->LoginSuccess);
+    }
+    if (!_game->_allBlock.empty()) return; // a game is on: the lobby shows when it is left
+    _ui->_panelType = eLobbyPanelType::Lobby;
+    _lobby->SetLobbyShown(true);
+}
+
+gt::IUrlOpener& Assembly::UrlOpener() const {
+    return _config.urlOpener ? *_config.urlOpener : *_recordedUrls;
+}
+
+void Assembly::SetShown(bool shown) {
+    _world->SetActive(shown);
+    _canvas->SetActive(shown);
+}
+
 void Assembly::BeforeFrame() {
     if (!_popupToOpen.empty()) {
         const bool ready = _popupToOpen == "shop"        ? _storeAnswered
@@ -246,7 +268,7 @@ void Assembly::BeforeFrame() {
                                                          : true;
         if (ready) OpenPopup(std::exchange(_popupToOpen, {}));
     }
-    _dev->BeforeFrame();
+    if (_config.devKeys) _dev->BeforeFrame();
     FitArtToScreen();
 }
 

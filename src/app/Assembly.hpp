@@ -43,6 +43,7 @@ class IAPManager;
 class PurchaseDialog;
 class PurchaseLedger;
 class LeaderboardManager;
+class Lobby;
 class LocalServices;
 class MoreGameManager;
 class PopupContainer;
@@ -73,6 +74,8 @@ public:
         gt::IUrlOpener* urlOpener = nullptr;
         // A Blitz game's length in seconds; 0 keeps the game's own minute.
         float blitzSeconds = 0;
+        // The developer keys (new games, item making, the bomb, the frame read-out).
+        bool devKeys = true;
     };
 
     explicit Assembly(Config config);
@@ -83,8 +86,14 @@ public:
     gt::Node* World() const { return _world.get(); }
     gt::Node* Canvas() const { return _canvas.get(); }
 
-    // Ends a running game and starts a new one of `mode`, as the lobby's mode buttons will.
+    // Ends a running game and starts a new one of `mode`, as the lobby's mode buttons do.
     void StartGame(eGameMode mode);
+    // The main scene starts in its lobby: the coins, the buttons, the catalogue's
+    // load and the ranking button by the sign-in (once; later calls only show it).
+    void EnterLobby();
+    // Whether the main scene is on screen and takes presses (the title covers it).
+    void SetShown(bool shown);
+    ::Lobby& LobbyScreen() const { return *_lobby; }
     eGameMode Mode() const;
 
     // Opens "shop", "settings" or "moregames" as the lobby's buttons do; false for another name.
@@ -106,6 +115,9 @@ public:
     AdLayer& Ads() const { return *_adLayer; }
     IAPManager& Purchases() const { return *_iap; }
     MoreGameManager& MoreGames() const { return *_moreGames; }
+    // The downloads and the address opener of the main scene (the title's version check uses them too).
+    gt::IWebClient& Web() const { return *_web; }
+    gt::IUrlOpener& UrlOpener() const;
     // The addresses asked to be opened when the assembly has no opener of its own.
     const gt::RecordingUrlOpener* RecordedUrls() const { return _recordedUrls.get(); }
     PurchaseDialog& StoreSheet() const { return *_purchaseDialog; }
@@ -141,6 +153,8 @@ private:
     std::unique_ptr<UIManager> _ui;
     std::unique_ptr<PopupContainer> _popups;
     std::unique_ptr<PurchaseDialog> _purchaseDialog;
+    std::unique_ptr<::Lobby> _lobby;
+    bool _lobbyEntered = false;
     std::unique_ptr<AdLayer> _adLayer;
     std::unique_ptr<BlitzSystem> _blitz;
     std::unique_ptr<GameManager> _game;

@@ -4,12 +4,16 @@
 #include "app/Assembly.hpp"
 #include "app/Bot.hpp"
 #include "app/FaultPoint.hpp"
+#include "app/SceneDirector.hpp"
 #include "board/GameManager.hpp"
+#include "platform/Assets.hpp"
 #include "platform/Log.hpp"
 #include "platform/Random.hpp"
 #include "platform/headless/HeadlessBackend.hpp"
 #include "platform/headless/RecordedAudio.hpp"
+#include "platform/headless/RecordingUrlOpener.hpp"
 #include "player/Data.hpp"
+#include "services/ServiceSettings.hpp"
 
 #include "services/LocalServices.hpp"
 
@@ -59,8 +63,16 @@ HeadlessGame::HeadlessGame(Settings settings) : _settings(std::move(settings)) {
     config.haptics = &_backend->Haptics();
     _game = std::make_unique<Assembly>(config);
     InstallFaultPoint(*_game, _settings.faultPoint);
-    _backend->SetScene(_game->World(), _game->Canvas());
-    _game->StartGame(_settings.mode == Options::Mode::Endless ? eGameMode::Endless : eGameMode::Blitz);
+    SceneDirector::Config scenes;
+    scenes.start = _settings.scene;
+    scenes.mode = _settings.mode == Options::Mode::Endless ? eGameMode::Endless : eGameMode::Blitz;
+    scenes.web = &_game->Web();
+    scenes.opener = &_game->UrlOpener();
+    scenes.services = ServiceSettings::FromEnvironment(gt::AssetDir());
+    scenes.titleWaitLimit = _settings.titleWaitLimit;
+    scenes.setScene = [this](const gt::Node* w, const gt::Node* c) { _backend->SetScene(w, c); };
+    scenes.quit = [this] { _quitAsked = true; };
+    _director = std::make_unique<SceneDirector>(*_game, std::move(scenes));
     if (_settings.bot) _bot = std::make_unique<Bot>(*GameManager::Inst);
     if (!_settings.popup.empty()) _game->OpenPopupWhenReady(_settings.popup);
 }
@@ -68,10 +80,17 @@ HeadlessGame::HeadlessGame(Settings settings) : _settings(std::move(settings)) {
 HeadlessGame::~HeadlessGame() {
     gt::WorldScope scope(_world);
     _bot.reset();
+    _director.reset();
     _game.reset();
     _audio.reset();
     _store = {};
     _backend.reset();
+}
+
+const std::vector<std::string>& HeadlessGame::OpenedUrls() const {
+    static const std::vector<std::string> none;
+    const gt::RecordingUrlOpener* urls = _game ? _game->RecordedUrls() : nullptr;
+    return urls ? urls->opened : none;
 }
 
 bool HeadlessGame::Ok() const {

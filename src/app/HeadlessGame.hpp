@@ -14,6 +14,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace gt {
 class HeadlessBackend;
@@ -21,6 +22,7 @@ class RecordedAudio;
 } // namespace gt
 class Assembly;
 class Bot;
+class SceneDirector;
 
 class HeadlessGame {
 public:
@@ -37,6 +39,9 @@ public:
         std::string faultPoint; // test-only (--fault-point)
         float blitzSeconds = 0; // 0: the game's own minute
         std::optional<gt::InputScript> script;
+        // Where the run starts: a game of `mode` by default, or the title or the lobby.
+        Options::Scene scene = Options::Scene::Game;
+        double titleWaitLimit = 10.0;
     };
 
     explicit HeadlessGame(Settings settings);
@@ -61,6 +66,12 @@ public:
     // The backend, for scripted input; the player record's folder (empty: in memory).
     gt::HeadlessBackend& Backend() { return *_backend; }
     const std::string& PrefsFolder() const;
+    SceneDirector* Scenes() const { return _director.get(); }
+    Assembly* Game() const { return _game.get(); }
+    // The game asked to quit (the title's outdated build or network error).
+    bool QuitAsked() const { return _quitAsked; }
+    // The addresses the game asked the system to open, in order.
+    const std::vector<std::string>& OpenedUrls() const;
 
 private:
     gt::World _world; // first: everything below lives in it
@@ -69,5 +80,7 @@ private:
     PlayerStore _store; // the record: in memory, or in the backend's temporary folder
     std::unique_ptr<gt::RecordedAudio> _audio;
     std::unique_ptr<Assembly> _game;
+    std::unique_ptr<SceneDirector> _director;
+    bool _quitAsked = false;
     std::unique_ptr<Bot> _bot;
 };

@@ -42,6 +42,12 @@ eGameMode Options::GameMode() const {
     return mode == Mode::Blitz ? eGameMode::Blitz : eGameMode::Endless;
 }
 
+Options::Scene Options::StartScene() const {
+    if (scene != Scene::Default) return scene;
+    if (dev || modeGiven || headless) return Scene::Game;
+    return Scene::Title;
+}
+
 ParseResult ParseOptions(const std::vector<std::string>& args) {
     ParseResult r;
     Options& o = r.options;
@@ -88,7 +94,18 @@ ParseResult ParseOptions(const std::vector<std::string>& args) {
                 return fail("--blitz-seconds needs seconds from 1 to 600");
         } else if (a == "--temp-prefs") {
             o.tempPrefs = true;
+        } else if (a == "--scene") {
+            if (!value(&v)) return fail("--scene needs title, lobby or game");
+            if (v == "title")
+                o.scene = Options::Scene::Title;
+            else if (v == "lobby")
+                o.scene = Options::Scene::Lobby;
+            else if (v == "game")
+                o.scene = Options::Scene::Game;
+            else
+                return fail(fmt::format("--scene: '{}' is not title, lobby or game", v));
         } else if (a == "--mode") {
+            o.modeGiven = true;
             if (!value(&v)) return fail("--mode needs blitz or endless");
             if (v == "blitz")
                 o.mode = Options::Mode::Blitz;
@@ -149,6 +166,8 @@ ParseResult ParseOptions(const std::vector<std::string>& args) {
         return r;
     }
     if (o.saves) return fail("--saves is for --save-stress");
+    if (o.dev && o.scene != Options::Scene::Default && o.scene != Options::Scene::Game)
+        return fail("--dev starts a game; it takes no --scene title or lobby");
     if (!o.headless) {
         if (!o.screenshot.empty() || o.screenshotEvery || !o.script.empty() || o.frames || o.draw)
             return fail("--screenshot, --screenshot-every, --script, --frames and --draw need --headless");
@@ -164,12 +183,14 @@ ParseResult ParseOptions(const std::vector<std::string>& args) {
 std::string HelpText() {
     return R"(gemtide - a match-three game
 
-Play in a window:
-  gemtide [--mode blitz|endless] [--seed N] [--bot] [--size WxH] [--no-vsync] [--max-fps N] [--quit-after S]
-          [--no-fx] [--temp-prefs] [--popup shop|settings|moregames] [--dev] [--blitz-seconds S]
+Play in a window (the title screen, then the lobby):
+  gemtide [--scene title|lobby|game] [--mode blitz|endless] [--dev] [--seed N] [--bot] [--size WxH]
+          [--no-vsync] [--max-fps N] [--quit-after S] [--no-fx] [--temp-prefs] [--popup shop|settings|moregames]
+          [--blitz-seconds S]
 
 Run without a display:
-  gemtide --headless [--mode blitz|endless] [--seed N] [--bot] [--seconds S | --frames N]
+  gemtide --headless [--scene title|lobby|game] [--mode blitz|endless] [--seed N] [--bot]
+          [--seconds S | --frames N]
           [--screenshot FILE.png] [--screenshot-every K DIR] [--script FILE] [--size WxH] [--temp-prefs]
           [--draw] [--no-fx] [--prefs-dir DIR] [--popup shop|settings|moregames] [--print-player]
           [--blitz-seconds S]
@@ -177,7 +198,10 @@ Run without a display:
 Options:
   --help, -h              this text
   --version               print "gemtide <n>", n being the build number the start-up version check compares
-  --mode blitz|endless    the game to start (default blitz)
+  --scene title|lobby|game  where to start: the title screen (the window's default), the lobby, or a
+                          game of --mode (the default of --mode, --dev and headless runs)
+  --mode blitz|endless    the game to start (default blitz); the window then opens straight into it
+  --dev                   the developer scene: a game at once and the developer keys below
   --seed N                seed of the game's random source (headless default 1; window: a fresh one)
   --bot                   let the built-in bot play
   --size WxH              window size in points (default 450x800) or headless size in pixels (default 720x1280)
@@ -217,7 +241,7 @@ Checks of the record's safety (the player's prefs folder, as the window uses):
 
 In a game: drag a block onto a neighbour (or arrows move the focus, Space/Enter picks, an arrow
   swaps), P or Escape pauses; on popups Tab and Enter work the buttons, Escape closes the top one.
-Developer keys (window): 1 Blitz, 2 Endless, N new game, I toggle item making,
-  B arm the bomb (Endless), F frame time read-out; H the key legend (with --dev).
+Developer keys (window, with --dev): 1 Blitz, 2 Endless, N new game, I toggle item making,
+  B arm the bomb (Endless), F frame time read-out, H the key legend.
 )";
 }

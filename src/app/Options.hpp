@@ -11,11 +11,19 @@ enum class eGameMode : std::int32_t;
 
 struct Options {
     enum class Mode { Blitz, Endless };
+    // Where a run starts: the title (the window's default), the lobby, or straight
+    // in a game of `mode` (headless runs, --mode, --dev).
+    enum class Scene { Default, Title, Lobby, Game };
 
     bool help = false;
     bool version = false; // print the version the start-up check compares, and end
     bool headless = false;
     Mode mode = Mode::Blitz;
+    bool modeGiven = false; // --mode was on the command line
+    Scene scene = Scene::Default;
+    // The developer scene: its keys (new games, item making, the bomb, the frame
+    // read-out), its key legend on H (window), and a game of `mode` at once.
+    bool dev = false;
     std::optional<std::uint64_t> seed; // none: a fresh seed per run (window play)
     bool bot = false;
 
@@ -54,8 +62,6 @@ struct Options {
     // Test-only: load the player's record and print what the save-stress run left.
     bool checkRecord = false;
 
-    // The developer scene: its key legend, shown on H (window).
-    bool dev = false;
     // Test-only: a Blitz game of this many seconds instead of a minute (0: the
     // game's own length), so an end-to-end check reaches the result quickly.
     double blitzSeconds = 0.0;
@@ -72,6 +78,9 @@ struct Options {
     // The number of frames a headless run steps at 1/60 s.
     std::uint64_t HeadlessFrames() const;
     eGameMode GameMode() const;
+    // The scene the run opens with: --scene when given; else a game for --dev,
+    // --mode and headless runs; else the title.
+    Scene StartScene() const;
 };
 
 struct ParseResult {

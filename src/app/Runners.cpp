@@ -6,7 +6,9 @@
 #include "app/FaultPoint.hpp"
 #include "app/HeadlessGame.hpp"
 #include "app/PlayerStore.hpp"
+#include "app/SceneDirector.hpp"
 #include "board/GameManager.hpp"
+#include "platform/Assets.hpp"
 #include "platform/FileSystem.hpp"
 #include "platform/Log.hpp"
 #include "platform/Random.hpp"
@@ -68,10 +70,19 @@ int RunWindow(const Options& o) {
         config.effects = o.effects;
         config.devLegend = o.dev;
         config.blitzSeconds = static_cast<float>(o.blitzSeconds);
+        config.devKeys = o.dev;
         Assembly game(config);
         InstallFaultPoint(game, o.faultPoint);
-        backend.SetScene(game.World(), game.Canvas());
-        game.StartGame(o.GameMode());
+        SceneDirector::Config scenes;
+        scenes.start = o.StartScene();
+        scenes.mode = o.GameMode();
+        scenes.web = &game.Web();
+        scenes.opener = &game.UrlOpener();
+        scenes.services = ServiceSettings::FromEnvironment(gt::AssetDir());
+        scenes.setScene = [&backend](const gt::Node* w, const gt::Node* c) { backend.SetScene(w, c); };
+        scenes.quit = [&backend] { backend.Quit(); };
+        scenes.presentedFrames = [&backend] { return backend.FramesPresented(); };
+        SceneDirector director(game, std::move(scenes));
         if (!o.popup.empty()) game.OpenPopupWhenReady(o.popup);
         std::optional<Bot> bot;
         if (o.bot) bot.emplace(*GameManager::Inst);
@@ -101,6 +112,7 @@ int RunHeadless(const Options& o, std::ostream& out) {
     settings.popup = o.popup;
     settings.faultPoint = o.faultPoint;
     settings.blitzSeconds = static_cast<float>(o.blitzSeconds);
+    settings.scene = o.StartScene();
     // Only a run that keeps pictures draws: the rest plays the same game without art.
     settings.drawing = o.draw || !o.screenshot.empty() || o.screenshotEvery > 0;
     if (!o.script.empty()) {
@@ -147,6 +159,10 @@ int RunHeadless(const Options& o, std::ostream& out) {
         const bool last = f + 1 == frames || ended;
         const bool dump = o.screenshotEvery && f % o.screenshotEvery == 0;
         game.Step(o.draw || dump || (last && !o.screenshot.empty()));
+        if (game.QuitAsked()) {
+            gt::Log("The game quit after {} frames", f + 1);
+            break;
+        }
         if (dump) {
             const auto path = std::filesystem::path(o.screenshotDir) / fmt::format("frame_{:06}.png", f);
             ok = game.SavePng(path.string()) && ok;

@@ -52,6 +52,8 @@ void PopupContainer::SetActiveRankingBtn(bool isActive) {
 void PopupContainer::CloseAll() {
     _boosterOffer = BoosterOffer::None;
     _boosterEvent = nullptr;
+    _lifeOffer = LifeOffer::None;
+    _lifeGranting = false;
     APopup* const all[] = {_moreGamePopup.get(),  _settingPopup.get(),       _shopPopup.get(),
                            _pausePopup.get(),     _askUseBoosterPopup.get(), _checkPopup.get(),
                            _getRewardPopup.get(), _rewardPopup.get(),        _rankingPopup.get(),
@@ -67,17 +69,6 @@ void PopupContainer::CloseAll() {
     }
     for (APopup* popup : all)
         popup->Exit();
-}
-
-// ---- retry ----
-
-void PopupContainer::ClickResultPopupRetryBtn() {
-    // A new game of the mode just played, once this frame is over. (The life a
-    // retry needs, and the offer of one without it, come with the lobby.)
-    gt::World::Current().Defer([] {
-        if (GameManager::Inst) GameManager::Inst->GameExit();
-    });
-    if (UIManager::Inst) UIManager::Inst->GameStart(false);
 }
 
 // ---- the bomb offer ----

@@ -60,7 +60,11 @@ public:
     // none: a rewarded advertisement grants one. `_event` hears once whether it was
     // granted (declining the offer, by button or back key, answers false).
     void ClickAddBoosterBtn(BoosterEvent _event);
-    // The result popup's retry (it has closed itself): a new game of the same mode.
+    // The lobby's add-life button, and a mode button with no life left: a life
+    // for coins or for a rewarded advertisement. Nothing opens with a full count.
+    void ClickAddLifeBtn();
+    // The result popup's retry (it has closed itself): a new game of the same
+    // mode, which spends a life; with none left, the offer of one first.
     void ClickResultPopupRetryBtn();
 
     // Closes every open popup, the latest first, without running any of their
@@ -78,6 +82,14 @@ private:
     void OnBoosterOffer(bool isSuccess, bool isShowAD);
     void OnBoosterAdRewarded();
     void AnswerBooster(bool isGet);
+
+    // The life offers (LifeOffers.cpp): from the lobby, or for a retry.
+    enum class LifeOffer { None, Lobby, Retry };
+    void OfferLife(LifeOffer offer);
+    void OnLifeOffer(bool isSuccess, bool isShowAD);
+    void OnLifeAdRewarded();
+    void PayLifeWithCoins();
+    void StartRetry(bool isRetryAD);
 
     PopupServices _services;
     gt::ui::Widget* _layer = nullptr;
@@ -97,5 +109,7 @@ private:
     enum class BoosterOffer { None, Offered, Granting };
     BoosterOffer _boosterOffer = BoosterOffer::None;
     BoosterEvent _boosterEvent;
+    LifeOffer _lifeOffer = LifeOffer::None;
+    bool _lifeGranting = false; // the advertisement's life is announced, not yet handed over
     LifeToken _life;
 };

@@ -105,6 +105,8 @@ void UIManager::GameStart(bool isRetryAD) {
     // A structural change: asked for from inside a step (a button, a sequence),
     // it waits for the step to end.
     gt::World::Current().Defer([this, isRetryAD] {
+        _panelType = eLobbyPanelType::InGame;
+        if (_lobby) _lobby->SetLobbyShown(false);
         SetBackgroundImg();
         // A new game starts with nothing of the last one covering its board.
         if (_popupContainer) _popupContainer->CloseAll();
@@ -116,6 +118,8 @@ void UIManager::GameStart(bool isRetryAD) {
 
 void UIManager::GameExit() {
     gt::World::Current().Defer([this] {
+        _panelType = eLobbyPanelType::Lobby;
+        if (_lobby) _lobby->SetLobbyShown(true);
         bridge::StopAllMusic();
         bridge::PlayMusic(bridge::Sound::Game_map_music, true);
         if (_popupContainer) _popupContainer->CloseAll();
@@ -172,6 +176,7 @@ void UIManager::Update() {
 
 void UIManager::SetActiveRankingBtn(bool isActive) {
     if (_popupContainer) _popupContainer->SetActiveRankingBtn(isActive);
+    if (_lobby) _lobby->SetActiveRankingBtn(isActive);
 }
 
 void UIManager::OnPopupsChanged() {

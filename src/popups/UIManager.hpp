@@ -13,6 +13,7 @@
 #include "platform/Behaviour.hpp"
 #include "platform/World.hpp"
 #include "popups/LobbyPanelType.hpp"
+#include "popups/LobbyView.hpp"
 
 #include <cstdint>
 #include <functional>
@@ -20,7 +21,8 @@
 
 namespace gt::ui {
 class Root;
-}
+class Widget;
+} // namespace gt::ui
 
 class AdPanel;
 class APopup;
@@ -60,6 +62,22 @@ public:
 
     // The mode the next game starts in.
     eGameMode _mode = eGameMode::Blitz;
+
+    // ---- the lobby (src/lobby; its widgets answer through LobbyView) ----
+    // Null in scenes without a lobby (board and popup tests, the developer scene).
+    void SetLobby(LobbyView* lobby) { _lobby = lobby; }
+    LobbyView* GetLobby() const { return _lobby; }
+    // Which screen shows: the lobby, or a game (from its start until it is left).
+    eLobbyPanelType _panelType = eLobbyPanelType::Lobby;
+    // A mode button: with no life left the life offer opens instead of a game.
+    void ClickGameModeBtn(eGameMode mode);
+    // The life flight from a popup's reward icon to the lobby's life counter.
+    void MoveGetRewardItem(const gt::ui::Widget& from);
+    // The busy overlay over everything (purchases).
+    void SetLoadingPanelActive(bool isActive);
+    // The lobby's ranking button: the ranking on the Blitz board (the shop, the
+    // settings and the catalogue open through OpenShop, OpenSettings, OpenMoreGames).
+    void OpenRankingPopup();
 
     // Opens the HUD for `_mode` (with the mode's music) over a new backdrop and
     // starts the board's game. Both are structural changes: called during a step
@@ -122,6 +140,7 @@ public:
 
 private:
     GameUI* _gameUI = nullptr;
+    LobbyView* _lobby = nullptr;
     PopupContainer* _popupContainer = nullptr;
     AdPanel* _adPanel = nullptr;
     gt::ui::Root* _interface = nullptr;

@@ -444,6 +444,14 @@ def icon_retry():
     return s
 
 
+@art
+def icon_plus():
+    s = icon("add one: a plus")
+    outlined(s, rounded_polygon_d([(25, 9), (39, 9), (39, 25), (55, 25), (55, 39), (39, 39), (39, 55),
+                                   (25, 55), (25, 39), (9, 39), (9, 25), (25, 25)], 3))
+    return s
+
+
 # ---------------------------------------------------------------- coloured icons
 
 @art
@@ -554,6 +562,31 @@ def infinity(s, cx, cy):
         s.add(path(d, fill="none", stroke=INK, stroke_width=12, stroke_linejoin="round"))
     for d in loops:
         s.add(path(d, fill="none", stroke=P["Mint"], stroke_width=5, stroke_linejoin="round"))
+
+
+@art
+def icon_bolt():
+    s = icon("the Blitz mode: a lightning bolt")
+    bolt(s, 32, 32)
+    return s
+
+
+@art
+def icon_infinity():
+    s = icon("the Endless mode: an infinity loop")
+    infinity(s, 32, 32)
+    return s
+
+
+@art
+def loading_spinner():
+    s = Svg(128, 128, "busy: a ring of gold beads, brightest at its head, turned while waiting")
+    for i in range(10):
+        a = math.radians(i * 36 - 90)
+        cx, cy = 64 + 46 * math.cos(a), 64 + 46 * math.sin(a)
+        s.add(circle(cx, cy, 7 + i * 0.75, fill=P["Gold"], fill_opacity=0.2 + 0.8 * i / 9,
+                     stroke=INK, stroke_width=3, stroke_opacity=0.2 + 0.8 * i / 9))
+    return s
 
 
 def ready(mode_word, style, glyph, note):

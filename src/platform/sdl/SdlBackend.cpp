@@ -266,7 +266,7 @@ void SdlBackend::Run(const std::function<void()>& beforeStep, const std::functio
             "second",
             ownPace);
     const std::function<void()> noRender; // both arms of the choice below are lvalues: nothing is copied
-    const std::function<void()> render = [&im, &counter, ownPace] {
+    const std::function<void()> render = [this, &im, &counter, ownPace] {
         // While the presents are timed every frame is presented, whole: only a present that follows
         // the last frame's shows the wait (one after a pause may happen to come just before a
         // vertical blank). A few dozen frames at the start, most of them whole anyway.
@@ -276,6 +276,7 @@ void SdlBackend::Run(const std::function<void()>& beforeStep, const std::functio
         if (!im.renderer->DrawFrame(im.world, im.canvas)) return;
         const double before = counter();
         SDL_RenderPresent(im.sdlRenderer);
+        ++_framesPresented;
         if (!timing) return;
         im.presents.Add(counter() - before);
         if (im.presents.Known()) {

@@ -74,6 +74,8 @@ public:
     std::uint64_t FramesRun() const { return _framesRun; }
     std::uint64_t FramesDrawn() const { return _framesDrawn; }
     std::uint64_t StepsRun() const { return _stepsRun; }
+    // Frames presented so far.
+    std::uint64_t FramesPresented() const { return _framesPresented; }
 
 private:
     struct Impl;
@@ -83,6 +85,7 @@ private:
     std::uint64_t _framesRun = 0;
     std::uint64_t _framesDrawn = 0;
     std::uint64_t _stepsRun = 0;
+    std::uint64_t _framesPresented = 0;
     World* _world = nullptr;
 };
 

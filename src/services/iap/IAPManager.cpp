@@ -8,8 +8,14 @@
 IAPManager::IAPManager(IPurchaseStore& store, PurchaseLedger& ledger) : _store(store), _ledger(ledger) {}
 
 void IAPManager::InitAsync(std::function<void()> _onCompleteFunc) {
+    if (_answered) {
+        // The service answered an earlier call already (the main scene starts it
+        // before the title asks): this caller hears it at once.
+        if (_onCompleteFunc) _onCompleteFunc();
+        return;
+    }
     _onInitComplete = std::move(_onCompleteFunc);
-    if (_started) return; // the answer is on its way (or came already, and the callback ran then)
+    if (_started) return; // the answer is on its way
     _started = true;
     // InitStoreIAP: every coin pack, in order, as a consumable under its own name.
     std::vector<ProductDefinition> products;
@@ -21,11 +27,13 @@ void IAPManager::InitAsync(std::function<void()> _onCompleteFunc) {
 
 void IAPManager::OnInitialized() {
     _initialized = true;
+    _answered = true;
     if (auto done = std::exchange(_onInitComplete, nullptr)) done();
 }
 
 void IAPManager::OnInitializeFailed(std::string_view error) {
     gt::LogWarning("IAPManager : OnInitializeFailed");
+    _answered = true;
     gt::Log("IAPManager: {}", error);
     if (auto done = std::exchange(_onInitComplete, nullptr)) done();
 }

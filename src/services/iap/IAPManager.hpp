@@ -53,6 +53,7 @@ private:
     PurchaseLedger& _ledger;
     bool _initialized = false;
     bool _started = false;
+    bool _answered = false; // initialised or failed: later InitAsync calls answer at once
     std::function<void()> _onInitComplete;
     // The purchase under way, if any: its product and its result callback.
     std::string _inFlightProduct;
