@@ -25,9 +25,14 @@ constexpr std::uint32_t kSteadyFrames = 3;
 constexpr std::size_t kSteadyFaces = 16;
 constexpr std::size_t kPassingFaces = 4;
 constexpr std::size_t kMaxFaces = 32;
-// Rendered together with the first glyph of a face in a tint: a clock or a score then shows
-// every value without rendering (and allocating for) a digit it has not shown before.
+// Rendered together when a face first draws a digit in a tint: a clock or a score then shows
+// every value without rendering (and allocating for) a glyph it has not shown before. A face
+// that only ever draws words (a title, a button) holds none of them.
 constexpr std::string_view kWarmGlyphs = "0123456789:,.+-x ";
+
+bool IsDigit(std::uint32_t cp) {
+    return cp >= '0' && cp <= '9';
+}
 
 int OutlinePixels(int pixels) {
     return std::max(1, pixels / 14);
@@ -135,7 +140,7 @@ GlyphText::Glyph* GlyphText::GlyphOf(Face& face, std::uint32_t cp) {
 
 SDL_Texture* GlyphText::TextureOf(Face& face, Glyph& g, int kind) {
     if (g.textures[kind] || g.blank) return g.textures[kind];
-    if (!(face.warmKinds & (1u << kind))) {
+    if (!(face.warmKinds & (1u << kind)) && IsDigit(g.codepoint)) {
         face.warmKinds |= 1u << kind;
         for (const char c : kWarmGlyphs)
             if (Glyph* w = GlyphOf(face, static_cast<unsigned char>(c)); w && w != &g)

@@ -71,7 +71,7 @@ private:
         std::unordered_map<std::uint32_t, Glyph> glyphs;
         std::uint64_t lastFrame = 0;
         std::uint32_t frames = 0;
-        unsigned warmKinds = 0; // tint kinds whose digits were rendered with the first glyph
+        unsigned warmKinds = 0; // tint kinds whose digits were rendered with the first digit
     };
     struct IntHash {
         std::size_t operator()(int k) const {
