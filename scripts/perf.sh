@@ -88,12 +88,15 @@ for mode in "${modes[@]}"; do
   if [ "$callgrind" -eq 1 ]; then
     cg="$work/$mode.callgrind"
     rm -f "$cg"*
-    run_game "$work/$mode-cg.txt" 13 GEMTIDE_PROBE_SINCE=present -- \
+    # The window counts from the first present, which comes late under callgrind: the run lasts
+    # long enough for the window to end before the game does.
+    run_game "$work/$mode-cg.txt" 25 GEMTIDE_PROBE_SINCE=present -- \
       valgrind --tool=callgrind --callgrind-out-file="$cg" "$exe" --mode "$mode"
     cgframes=$(awk -v l="$(field loops "$work/$mode-cg.txt")" -v w="$(field window_s "$work/$mode-cg.txt")" \
       'BEGIN { printf "%d", l < 60 * w ? l : 60 * w }')
     dump=$(ls "$cg".* 2>/dev/null | head -1 || true)
-    ir=$( [ -n "$dump" ] && grep -E '^(summary|totals):' "$dump" | head -1 | awk '{print $2}')
+    ir=""
+    [ -z "$dump" ] || ir=$(grep -E '^(summary|totals):' "$dump" | head -1 | awk '{print $2}')
     if [ -n "$ir" ] && [ -n "$cgframes" ] && [ "$cgframes" -gt 0 ]; then
       out="$out instructions_per_frame=$(awk -v i="$ir" -v f="$cgframes" 'BEGIN { printf "%.0f", i / f }')"
       out="$out callgrind_loop_hz=$(awk -v f="$(field loops "$work/$mode-cg.txt")" -v w="$(field window_s "$work/$mode-cg.txt")" 'BEGIN { printf "%.1f", f / w }')"
