@@ -160,3 +160,37 @@ TEST(WindowLoopCap, DrawsAtMostTheCappedRateAndStillRunsEveryStep) {
         EXPECT_NEAR(static_cast<double>(backend.FramesDrawn()), expected, 1.0);
     }
 }
+
+namespace {
+SDL_Event WindowEvent(Uint8 kind) {
+    SDL_Event e{};
+    e.type = SDL_WINDOWEVENT;
+    e.window.event = kind;
+    return e;
+}
+} // namespace
+
+// The window hidden and shown again while it is being set up (SDL does it when it recreates the
+// window for OpenGL) pauses nothing; the player leaving once the game is on the screen does.
+TEST_F(WindowLoop, OnlyFocusLostAfterTheFirstFrameReachesTheGame) {
+    for (const Uint8 kind : {SDL_WINDOWEVENT_SHOWN, SDL_WINDOWEVENT_HIDDEN, SDL_WINDOWEVENT_SHOWN,
+                             SDL_WINDOWEVENT_FOCUS_LOST, SDL_WINDOWEVENT_FOCUS_GAINED}) {
+        SDL_Event e = WindowEvent(kind);
+        SDL_PushEvent(&e);
+    }
+    std::vector<int> lostAt;
+    int steps = 0;
+    backend->Run(
+        [&] {
+            ++steps;
+            if (gt::Input::FocusLost()) lostAt.push_back(steps);
+            if (steps == 6) {
+                SDL_Event e = WindowEvent(SDL_WINDOWEVENT_FOCUS_LOST);
+                SDL_PushEvent(&e);
+            }
+            if (steps == 12) backend->Quit();
+        },
+        {});
+    // Two steps a frame: the loss pushed during step 6 is seen by the first step of the next frame.
+    EXPECT_EQ(lostAt, std::vector<int>{7});
+}
