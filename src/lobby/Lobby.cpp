@@ -102,9 +102,9 @@ void Lobby::BuildCounters(Widget& layer) {
 
     // Coins: the coin, the count and the "+" that opens the shop.
     _coinRoot = layer.Add<Picture>("Coins", theme::art::PanelDark);
-    _coinRoot->Place(Align::TopRight, {270, 84}, {40, 28});
+    _coinRoot->Place(Align::TopRight, {300, 84}, {40, 28});
     AddIcon(*_coinRoot, "Coin", "icon_coin", Align::Left, {92, 92}, {-30, 0});
-    _coinCntTxt = AddLabel(*_coinRoot, "Count", TextStyle::Heading, Align::Center, {140, 64}, {4, 0}, "0");
+    _coinCntTxt = AddLabel(*_coinRoot, "Count", TextStyle::Heading, Align::Center, {150, 64}, {-8, 0}, "0");
     _coinAddBtn = _coinRoot->Add<Button>("Add", ButtonStyle::Primary);
     _coinAddBtn->Place(Align::Right, {68, 68}, {10, 0});
     _coinAddBtn->SetIcon("icon_plus");
@@ -149,9 +149,7 @@ void Lobby::BuildBar(Widget& panel) {
                           {"Shop", "icon_shop", "SHOP", &_coinShopBtn},
                           {"More", "icon_more", "MORE", &_moreGamesBtn}};
     for (int i = 0; i < 4; ++i) {
-        const float x = -228.0f + 152.0f * static_cast<float>(i);
         auto* b = panel.Add<Button>(specs[i].name, ButtonStyle::Round);
-        b->Place(Align::Bottom, {theme::size::RoundButton, theme::size::RoundButton}, {x, 86});
         b->SetIcon(specs[i].icon);
         auto* label =
             AddLabel(*b, "Caption", TextStyle::Micro, Align::Bottom, {150, 30}, {0, -38}, specs[i].label);
@@ -162,6 +160,21 @@ void Lobby::BuildBar(Widget& panel) {
     }
     // The catalogue decides whether the more-games button shows.
     _moreGamesBtn->SetActive(false);
+    ArrangeBar();
+}
+
+void Lobby::ArrangeBar() {
+    // The round buttons that show stand centred, 152 apart (three without the catalogue).
+    Button* const bar[] = {_rankingBtn, _settingBtn, _coinShopBtn, _moreGamesBtn};
+    int shown = 0;
+    for (Button* b : bar)
+        shown += b->ActiveSelf() ? 1 : 0;
+    float x = -76.0f * static_cast<float>(shown - 1);
+    for (Button* b : bar) {
+        if (!b->ActiveSelf()) continue;
+        b->Place(Align::Bottom, {theme::size::RoundButton, theme::size::RoundButton}, {x, 86});
+        x += 152.0f;
+    }
 }
 
 void Lobby::BuildLoading() {
@@ -216,6 +229,7 @@ void Lobby::Init(MoreGameManager* catalogue, bool loginSuccess) {
         catalogue->Init([this](bool isComplete) {
             _catalogueReady = isComplete;
             _moreGamesBtn->SetActive(isComplete && _shown);
+            ArrangeBar();
         });
     SetActiveRankingBtn(loginSuccess);
 }
@@ -265,6 +279,7 @@ void Lobby::SetLobbyShown(bool shown) {
     _coinRoot->SetActive(shown);
     _lifeAddBtn->SetActive(shown && !_shownFull);
     _moreGamesBtn->SetActive(shown && _catalogueReady);
+    if (shown) ArrangeBar();
 }
 
 void Lobby::MoveGetRewardItem(const Widget& from) {

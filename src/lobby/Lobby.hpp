@@ -90,6 +90,7 @@ private:
     void BuildModes(gt::ui::Widget& panel);
     void BuildBar(gt::ui::Widget& panel);
     void BuildLoading();
+    void ArrangeBar();
     void ShowLifeTexts(std::int32_t lives, bool full, UtcTicks remaining);
 
     gt::ui::Root& _ui;
