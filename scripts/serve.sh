@@ -23,8 +23,9 @@ while [ $# -gt 0 ]; do
 done
 
 gemtide_ensure_packages
-gemtide_build release RelWithDebInfo -- gemtide-server
+gemtide_build release RelWithDebInfo -- gemtide-server gemtide-verify
 server_exe="$GEMTIDE_BUILD_ROOT/release/gemtide-server"
+verify_exe="$GEMTIDE_BUILD_ROOT/release/gemtide-verify"
 
 data="${GEMTIDE_SERVER_DATA:-${XDG_DATA_HOME:-$HOME/.local/share}/Gemtide/server}"
 mkdir -p "$data"
@@ -56,13 +57,13 @@ for _ in $(seq 100); do
   sleep 0.1
 done
 
-# Until replays can be checked by the game's own rules, this local server stores
-# scores as reported (--unverified); pass -- --verifier PROGRAM to check them.
+# Every score is proven by replaying its game with the game's own rules
+# (gemtide-verify), unless -- --verifier PROGRAM or -- --unverified says otherwise.
 args=(--listen "127.0.0.1:$port" --redis "127.0.0.1:$redis_port" --key-file "$key")
 [ -n "$content" ] && args+=(--content "$content")
 verifier_given=0
-for a in "${extra[@]}"; do [ "$a" = "--verifier" ] && verifier_given=1; done
-[ "$verifier_given" = 1 ] || args+=(--unverified)
+for a in "${extra[@]}"; do [ "$a" = "--verifier" ] || [ "$a" = "--unverified" ] && verifier_given=1; done
+[ "$verifier_given" = 1 ] || args+=(--verifier "$verify_exe")
 "$server_exe" "${args[@]}" "${extra[@]}" > "$out" &
 server_pid=$!
 address=""

@@ -93,6 +93,58 @@ headless_check release blitz 30
 headless_check release endless 30
 headless_check asan blitz 10
 
+# Replays: a recorded bot game of each mode replays as recorded, a copy with one
+# turn's board hash changed fails naming that turn, and the online verifier
+# accepts a recording and names a tampered one.
+replay_check() {
+  local exe="$GEMTIDE_BUILD_ROOT/release/gemtide" verify="$GEMTIDE_BUILD_ROOT/release/gemtide-verify"
+  [ -x "$exe" ] && [ -x "$verify" ] || { fail "replays: no programs"; return; }
+  step "replays"
+  local mode out
+  for mode in blitz endless; do
+    local rec="$OUT/replay-$mode.replay" bad="$OUT/replay-$mode-tampered.replay"
+    "$exe" --headless --mode "$mode" --seed 9 --bot --seconds 400 --record "$rec" >/dev/null ||
+      { fail "replays: recording a $mode game"; continue; }
+    echo "$mode: $(wc -c < "$rec") bytes, $(grep -c ' turn ' "$rec") turns"
+    out=$("$exe" --replay "$rec") || { fail "replays: $mode: $out"; continue; }
+    echo "$out"
+    # Turn 5's hash with its last digit changed.
+    awk '$2 == "turn" && $3 == 5 { $4 = substr($4, 1, 15) (substr($4, 16) == "0" ? "1" : "0") } { print }' \
+      "$rec" > "$bad"
+    if out=$("$exe" --replay "$bad"); then
+      fail "replays: $mode: a tampered replay passed: $out"
+    else
+      [[ "$out" == *"differs at turn 5:"* ]] || fail "replays: $mode: tampered replay, answer '$out'"
+    fi
+    out=$("$verify" --max-steps 1080000 < "$rec")
+    [[ "$out" =~ ^verified\ mode=$mode\ score=[0-9]+\ steps=[0-9]+$ ]] || fail "replays: verifier on $mode: '$out'"
+    out=$("$verify" --max-steps 1080000 < "$bad" 2>/dev/null)
+    [ "$out" = "mismatch turn=5" ] || fail "replays: verifier on a tampered $mode game: '$out'"
+  done
+}
+replay_check
+
+# The simulator: the same output whatever the number of workers, with both bots.
+sim_check() {
+  local sim="$GEMTIDE_BUILD_ROOT/release/gemtide-sim"
+  [ -x "$sim" ] || { fail "simulator: no program"; return; }
+  local mode games one four start
+  for mode in blitz endless; do
+    games=$([ "$mode" = blitz ] && echo 200 || echo 100)
+    step "simulator: $mode, $games games per bot, --jobs 1 and 4"
+    start=$(date +%s%N)
+    one=$("$sim" --mode "$mode" --games "$games" --seed 3 --jobs 1 --bot all --csv "$OUT/sim-$mode-1.csv") ||
+      { fail "simulator $mode --jobs 1"; continue; }
+    echo "--jobs 1: $(( ($(date +%s%N) - start) / 1000000 )) ms"
+    four=$("$sim" --mode "$mode" --games "$games" --seed 3 --jobs 4 --bot all --csv "$OUT/sim-$mode-4.csv") ||
+      { fail "simulator $mode --jobs 4"; continue; }
+    [ "$one" = "$four" ] || fail "simulator $mode: the summary depends on --jobs"
+    cmp -s "$OUT/sim-$mode-1.csv" "$OUT/sim-$mode-4.csv" || fail "simulator $mode: the CSV depends on --jobs"
+    echo "$one" | head -9
+  done
+}
+sim_check
+
 # What a simulation or a server pays per game: a 60-s Blitz game without drawing,
 # set-up included (for the log; the figure depends on the machine).
 if [ -x "$GEMTIDE_BUILD_ROOT/release/gemtide" ]; then

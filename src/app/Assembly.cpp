@@ -30,6 +30,7 @@
 #include "presentation/sound/SoundManager.hpp"
 #include "presentation/ui/Background.hpp"
 #include "presentation/ui/FrameChecker.hpp"
+#include "replay/Recorder.hpp"
 #include "services/HapticManager.hpp"
 #include "services/LocalServices.hpp"
 #include "services/MoreGameManager.hpp"
@@ -97,6 +98,8 @@ Assembly::Assembly(Config config) : _config(std::move(config)) {
                       : _config.prefs                 ? std::string()
                                                       : _config.prefsFolder;
     if (const char* server = std::getenv("GEMTIDE_LEADERBOARD_SERVER")) services.leaderboardServer = server;
+    // A score is proven by the replay of its game, which the world's recorder holds once the game is over.
+    services.replayOfGame = [] { return replay::Recorder::EndedGameTextOfWorld(); };
     _services = std::make_unique<LocalServices>(services, post);
     _leaderboards = std::make_unique<LeaderboardManager>(_services->GameServices(),
                                                          [] { return Data::Inst ? Data::Inst->Score() : 0; });

@@ -1,6 +1,7 @@
 // The bot's reading of the board and its pointer gestures.
 #include "app/Bot.hpp"
 
+#include "app/SwapPoints.hpp"
 #include "board/GameManager.hpp"
 #include "platform/Input.hpp"
 #include "platform/Random.hpp"
@@ -19,7 +20,7 @@ constexpr int ReadFrames = 30;    // frames a popup is read before it is answere
 
 } // namespace
 
-Bot::Bot(GameManager& gm) : _gm(gm) {}
+Bot::Bot(GameManager& gm, Strategy strategy) : _gm(gm), _strategy(strategy) {}
 
 std::uint32_t Bot::NextRandom() {
     // The world's bot stream, so its choices never shift the game's.
@@ -89,6 +90,20 @@ bool Bot::ChooseSwap(Swap& out) {
             }
         }
     if (count == 0) return false;
+    if (_strategy == Strategy::Greedy) {
+        // The best swaps move to the front; the pick is among them.
+        int best = -1, bestCount = 0;
+        for (int i = 0; i < count; ++i) {
+            const Swap& s = candidates[static_cast<std::size_t>(i)];
+            const int points = ImmediatePoints(gm, s.from, s.to);
+            if (points > best) {
+                best = points;
+                bestCount = 0;
+            }
+            if (points == best) candidates[static_cast<std::size_t>(bestCount++)] = s;
+        }
+        count = bestCount;
+    }
     const Swap pick = candidates[NextRandom() % static_cast<std::uint32_t>(count)];
     // Either end may be the dragged one.
     out = (NextRandom() & 1u) ? pick : Swap{pick.to, pick.from};

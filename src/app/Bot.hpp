@@ -1,10 +1,13 @@
-// A simple player for the headless runs and the long board tests: it reads the
-// board, picks a swap that lines up three (or fires items, or follows the hint
-// when nothing else is left) and plays it through the real pointer path, a press,
-// a short drag and a release over a few frames. With a bomb armed it presses a
-// block in the middle of the board. It answers popups as a player would, after a
-// moment's thought: it resumes a pause, agrees to use a bomb, declines offers (it
-// watches no advertisement) and takes a granted reward; the result it leaves alone.
+// The built-in players for the headless runs, the simulator and the long board
+// tests. Each reads the board, picks a swap that lines up three (or fires items,
+// or follows the hint when nothing else is left) and plays it through the real
+// pointer path, a press, a short drag and a release over a few frames. With a
+// bomb armed it presses a block in the middle of the board. The simple player
+// picks among the swaps at random; the greedy one takes the swap with the most
+// immediate points (SwapPoints.hpp), at random among equals. Both answer popups
+// as a player would, after a moment's thought: they resume a pause, agree to use
+// a bomb, decline offers (they watch no advertisement) and take a granted reward;
+// the result they leave alone.
 //
 // Lifetime: holds a reference to the GameManager, which must outlive it. Call
 // BeforeFrame once per frame after gt::Input::BeginFrame and before the engine's step.
@@ -18,8 +21,9 @@ class GameManager;
 
 class Bot {
 public:
+    enum class Strategy { Simple, Greedy };
     // Draws its choices from the current world's bot stream (seeded with the game).
-    explicit Bot(GameManager& gm);
+    explicit Bot(GameManager& gm, Strategy strategy = Strategy::Simple);
 
     void BeforeFrame();
     // Swaps and bomb blasts the board took from this bot.
@@ -30,8 +34,8 @@ public:
     struct Swap {
         Position from, to;
     };
-    // A swap that lines up three or fires items on the current board, picked at
-    // random among all of them; false when there is none.
+    // A swap that lines up three or fires items on the current board, picked by
+    // the strategy; false when there is none.
     bool ChooseSwap(Swap& out);
 
     // Popups the bot has answered.
@@ -47,6 +51,7 @@ private:
     std::uint32_t NextRandom();
 
     GameManager& _gm;
+    Strategy _strategy;
     enum class Phase { Wait, Drag, Tap } _phase = Phase::Wait;
     int _step = 0;
     int _idleFrames = 0; // frames the board has been ready for a swap

@@ -13,6 +13,8 @@
 #include "platform/headless/RecordedAudio.hpp"
 #include "platform/headless/RecordingUrlOpener.hpp"
 #include "player/Data.hpp"
+#include "replay/Playback.hpp"
+#include "replay/Recorder.hpp"
 #include "services/ServiceSettings.hpp"
 
 #include "services/LocalServices.hpp"
@@ -23,6 +25,18 @@
 
 HeadlessGame::HeadlessGame(Settings settings) : _settings(std::move(settings)) {
     gt::WorldScope scope(_world);
+    if (const auto& r = _settings.playback) {
+        _settings.mode = r->mode == replay::Mode::Endless ? Options::Mode::Endless : Options::Mode::Blitz;
+        _settings.seed = r->seed;
+        _settings.bot = false;
+        _settings.script.reset();
+        // The window it was played in, so the interface lies where it lay.
+        _settings.width = r->screenWidth;
+        _settings.height = r->screenHeight;
+        _settings.blitzSeconds = r->settings.blitzSeconds;
+        _settings.scene = Options::Scene::Game;
+        _settings.popup.clear();
+    }
     gt::HeadlessBackend::Options ho;
     if (_settings.width > 0) {
         ho.width = _settings.width;
@@ -51,7 +65,7 @@ HeadlessGame::HeadlessGame(Settings settings) : _settings(std::move(settings)) {
     }
 
     gt::Random::Seed(_settings.seed);
-    _audio = std::make_unique<gt::RecordedAudio>();
+    if (_settings.sound) _audio = std::make_unique<gt::RecordedAudio>();
     Assembly::Config config;
     config.prefs = _store.prefs.get();
     // The record's folder (--temp-prefs, --prefs-dir) holds the services' files too; else they are in memory.
@@ -63,6 +77,14 @@ HeadlessGame::HeadlessGame(Settings settings) : _settings(std::move(settings)) {
     config.haptics = &_backend->Haptics();
     _game = std::make_unique<Assembly>(config);
     InstallFaultPoint(*_game, _settings.faultPoint);
+    // The recorder or the playback watches the board before its first game starts.
+    GameManager& board = *GameManager::Inst;
+    if (_settings.playback) {
+        board._timerMax = _settings.playback->settings.blitzSeconds;
+        _playback = std::make_unique<replay::Playback>(board, *_settings.playback, _settings.maxSteps);
+    } else if (_settings.recorded) {
+        _recorder = std::make_unique<replay::Recorder>(board, _settings.recorded);
+    }
     SceneDirector::Config scenes;
     scenes.start = _settings.scene;
     scenes.mode = _settings.mode == Options::Mode::Endless ? eGameMode::Endless : eGameMode::Blitz;
@@ -73,13 +95,27 @@ HeadlessGame::HeadlessGame(Settings settings) : _settings(std::move(settings)) {
     scenes.setScene = [this](const gt::Node* w, const gt::Node* c) { _backend->SetScene(w, c); };
     scenes.quit = [this] { _quitAsked = true; };
     _director = std::make_unique<SceneDirector>(*_game, std::move(scenes));
-    if (_settings.bot) _bot = std::make_unique<Bot>(*GameManager::Inst);
+    if (_settings.bot) _bot = std::make_unique<Bot>(board, _settings.botStrategy);
     if (!_settings.popup.empty()) _game->OpenPopupWhenReady(_settings.popup);
+}
+
+void HeadlessGame::NewGame(std::uint64_t seed) {
+    if (!Ok()) return;
+    gt::WorldScope scope(_world);
+    _bot.reset();
+    gt::Random::Seed(seed);
+    _game->StartGame(_settings.mode == Options::Mode::Endless ? eGameMode::Endless : eGameMode::Blitz);
+    if (_settings.bot) _bot = std::make_unique<Bot>(*GameManager::Inst, _settings.botStrategy);
 }
 
 HeadlessGame::~HeadlessGame() {
     gt::WorldScope scope(_world);
     _bot.reset();
+    // A game still running is left, and so recorded, while the board exists.
+    if (_recorder && GameManager::Inst && !GameManager::Inst->_allBlock.empty())
+        GameManager::Inst->GameExit();
+    _recorder.reset();
+    _playback.reset();
     _director.reset();
     _game.reset();
     _audio.reset();
@@ -101,14 +137,29 @@ void HeadlessGame::Step(bool draw) {
     if (!Ok()) return;
     _backend->Step(
         [this] {
-            _game->BeforeFrame();
+            // The step's input is complete once the bot has played; the recorder
+            // takes it (or the playback puts the recorded one in its place)
+            // before anything reads it.
             if (_bot) _bot->BeforeFrame();
+            if (_recorder) _recorder->BeforeStep();
+            if (_playback) _playback->BeforeStep();
+            _game->BeforeFrame();
         },
         draw ? gt::HeadlessBackend::Draw::Yes : gt::HeadlessBackend::Draw::No);
 }
 
 const std::string& HeadlessGame::PrefsFolder() const {
     return _backend->PrefsFolder();
+}
+
+void HeadlessGame::StartGame(eGameMode mode) {
+    gt::WorldScope scope(_world);
+    if (_game) _game->StartGame(mode);
+}
+
+GameManager& HeadlessGame::Board() {
+    gt::WorldScope scope(_world);
+    return *GameManager::Inst;
 }
 
 bool HeadlessGame::SavePng(const std::string& path) const {

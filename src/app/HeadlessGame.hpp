@@ -1,16 +1,20 @@
 // One headless game in a world of its own: the deterministic backend, the main
-// scene and, when asked, the bot, stepped one frame at a time. Several can run
-// side by side on one thread or on several (each on the thread that made it),
-// and each gives the same game for the same seed.
+// scene and, when asked, the bot, stepped one frame at a time; its games can be
+// recorded, or a recorded game played back in it. Several can run side by side
+// on one thread or on several (each on the thread that made it), and each gives
+// the same game for the same seed.
 //
 // Lifetime: owns its world and everything in it; a game is built, stepped and
 // destroyed on one thread.
 #pragma once
+#include "app/Bot.hpp"
 #include "app/Options.hpp"
 #include "app/PlayerStore.hpp"
 #include "platform/World.hpp"
 #include "platform/headless/InputScript.hpp"
+#include "replay/ReplayFile.hpp"
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -20,9 +24,14 @@ namespace gt {
 class HeadlessBackend;
 class RecordedAudio;
 } // namespace gt
+namespace replay {
+class Playback;
+class Recorder;
+} // namespace replay
 class Assembly;
 class Bot;
 class SceneDirector;
+class GameManager;
 
 class HeadlessGame {
 public:
@@ -30,6 +39,8 @@ public:
         Options::Mode mode = Options::Mode::Blitz;
         std::uint64_t seed = 1;
         bool bot = true;
+        Bot::Strategy botStrategy = Bot::Strategy::Simple;
+        bool sound = true;         // false: no sound manager at all (simulations); the game plays the same
         bool effects = true;       // false: no effect pools at all (--no-fx)
         bool drawing = false;      // a renderer and textures, for screenshots (--draw)
         int width = 0, height = 0; // 0: the backend's default
@@ -42,6 +53,13 @@ public:
         // Where the run starts: a game of `mode` by default, or the title or the lobby.
         Options::Scene scene = Options::Scene::Game;
         double titleWaitLimit = 10.0;
+        // Records every game played; each finished or left game is handed here.
+        std::function<void(const replay::Replay&)> recorded;
+        // Plays this recording back instead (its mode, seed and settings; no bot,
+        // no script), stopping at the first difference or after `maxSteps` steps
+        // (0: no cap).
+        std::optional<replay::Replay> playback;
+        std::uint64_t maxSteps = 0;
     };
 
     explicit HeadlessGame(Settings settings);
@@ -72,6 +90,17 @@ public:
     bool QuitAsked() const { return _quitAsked; }
     // The addresses the game asked the system to open, in order.
     const std::vector<std::string>& OpenedUrls() const;
+    GameManager& Board();
+    // Leaves the game on the board and starts a new one, as the dev keys and the lobby do.
+    void StartGame(eGameMode mode);
+    // Leaves the game on the board and starts one of the settings' mode from
+    // `seed`, as a fresh HeadlessGame of that seed would, with a fresh bot.
+    void NewGame(std::uint64_t seed);
+    // The bot, when one plays.
+    const Bot* Player() const { return _bot.get(); }
+    // Null unless recording or playing back.
+    replay::Recorder* Recorder() const { return _recorder.get(); }
+    replay::Playback* Playback() const { return _playback.get(); }
 
 private:
     gt::World _world; // first: everything below lives in it
@@ -83,4 +112,6 @@ private:
     std::unique_ptr<SceneDirector> _director;
     bool _quitAsked = false;
     std::unique_ptr<Bot> _bot;
+    std::unique_ptr<replay::Recorder> _recorder;
+    std::unique_ptr<replay::Playback> _playback;
 };

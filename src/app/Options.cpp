@@ -149,6 +149,12 @@ ParseResult ParseOptions(const std::vector<std::string>& args) {
                 return fail("--size needs WIDTHxHEIGHT, e.g. 720x1280");
         } else if (a == "--ui-gallery") {
             if (!value(&o.gallery)) return fail("--ui-gallery needs a page: lobby, popup, announce or art");
+        } else if (a == "--record") {
+            if (!value(&o.record) || o.record.empty()) return fail("--record needs a file name");
+        } else if (a == "--replay") {
+            if (!value(&o.replay) || o.replay.empty()) return fail("--replay needs a file name");
+        } else if (a == "--watch") {
+            o.watch = true;
         } else if (a == "--quit-after") {
             if (!value(&v) || !ToNumber(v, &o.quitAfter) || o.quitAfter <= 0)
                 return fail("--quit-after needs seconds > 0");
@@ -168,6 +174,18 @@ ParseResult ParseOptions(const std::vector<std::string>& args) {
     if (o.saves) return fail("--saves is for --save-stress");
     if (o.dev && o.scene != Options::Scene::Default && o.scene != Options::Scene::Game)
         return fail("--dev starts a game; it takes no --scene title or lobby");
+    if (!o.replay.empty()) {
+        // The recording decides the game; the run ends with it.
+        if (o.bot || o.seed || !o.script.empty() || o.frames || !o.record.empty() || o.tempPrefs ||
+            !o.screenshot.empty() || o.screenshotEvery || o.draw || o.dev || !o.popup.empty() ||
+            o.scene != Options::Scene::Default)
+            return fail("--replay plays the recorded game: --bot, --seed, --script, --frames, --record, "
+                        "--temp-prefs, --draw, screenshots, --dev, --popup and --scene do not go with it");
+        if (o.watch && o.headless)
+            return fail("--watch shows the replay in the window; it excludes --headless");
+        return r;
+    }
+    if (o.watch) return fail("--watch needs --replay FILE");
     if (!o.headless) {
         if (!o.screenshot.empty() || o.screenshotEvery || !o.script.empty() || o.frames || o.draw)
             return fail("--screenshot, --screenshot-every, --script, --frames and --draw need --headless");
@@ -187,6 +205,11 @@ Play in a window (the title screen, then the lobby):
   gemtide [--scene title|lobby|game] [--mode blitz|endless] [--dev] [--seed N] [--bot] [--size WxH]
           [--no-vsync] [--max-fps N] [--quit-after S] [--no-fx] [--temp-prefs] [--popup shop|settings|moregames]
           [--blitz-seconds S]
+
+Replays:
+  gemtide [--headless] --record FILE ...   record the game played (window or headless)
+  gemtide --replay FILE [--watch]          play a recording back, headless (or watched in the window);
+                                           exits with 1 at the first turn that differs, naming it
 
 Run without a display:
   gemtide --headless [--scene title|lobby|game] [--mode blitz|endless] [--seed N] [--bot]
@@ -231,6 +254,10 @@ Options:
   --popup NAME            open the shop, the settings or the more-games popup once the game is up
   --print-player          headless: after the summary print "coins=<n> bgmMute=<0|1> sfxMute=<0|1>
                           hapticOff=<0|1> musicPlaying=<n> pendingPurchases=<n> name=<name>"
+  --record FILE           write each game played as a replay (the second to FILE-2 ...); the window also
+                          keeps the last 20 games in the replays folder of the per-user data folder
+  --replay FILE           play FILE back and compare the board after every turn with the recorded one
+  --watch                 with --replay: show the playback in the window
 
 Checks of the record's safety (the player's prefs folder, as the window uses):
   gemtide --save-stress [--saves N]  change and save the record over and over, printing

@@ -66,6 +66,12 @@ struct Options {
     // game's own length), so an end-to-end check reaches the result quickly.
     double blitzSeconds = 0.0;
 
+    // Replays: record the games played to this file (a later game of the same run
+    // to FILE-2, FILE-3 ...); or play this recording back, headless unless watched.
+    std::string record;
+    std::string replay;
+    bool watch = false;
+
     // Window: end by itself after this many wall-clock seconds (end-to-end checks).
     double quitAfter = 0.0;
     bool vsync = true;

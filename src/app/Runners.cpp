@@ -6,6 +6,7 @@
 #include "app/FaultPoint.hpp"
 #include "app/HeadlessGame.hpp"
 #include "app/PlayerStore.hpp"
+#include "app/ReplayFiles.hpp"
 #include "app/SceneDirector.hpp"
 #include "board/GameManager.hpp"
 #include "platform/Assets.hpp"
@@ -16,6 +17,7 @@
 #include "platform/sdl/SdlBackend.hpp"
 #include "platform/sdl/SdlUrlOpener.hpp"
 #include "player/Data.hpp"
+#include "replay/Recorder.hpp"
 
 #include <filesystem>
 #include <fmt/format.h>
@@ -73,6 +75,15 @@ int RunWindow(const Options& o) {
         config.devKeys = o.dev;
         Assembly game(config);
         InstallFaultPoint(game, o.faultPoint);
+        // Every game is recorded: the last ones are kept in the data folder, and
+        // with --record each goes to its own file too. The recorder watches the
+        // board before the first game can start.
+        const std::string kept = replayfiles::FolderIn(backend.PrefsFolder());
+        int recordedGames = 0;
+        replay::Recorder recorder(*GameManager::Inst, [&](const replay::Replay& r) {
+            if (!kept.empty()) replayfiles::KeepRecent(kept, r);
+            if (!o.record.empty()) replayfiles::Save(replayfiles::NumberedPath(o.record, ++recordedGames), r);
+        });
         SceneDirector::Config scenes;
         scenes.start = o.StartScene();
         scenes.mode = o.GameMode();
@@ -88,11 +99,16 @@ int RunWindow(const Options& o) {
         if (o.bot) bot.emplace(*GameManager::Inst);
         backend.Run(
             [&] {
-                game.BeforeFrame();
+                // The step's input is complete once the bot has played; the
+                // recorder takes it before anything reads it.
                 if (bot) bot->BeforeFrame();
+                recorder.BeforeStep();
+                game.BeforeFrame();
             },
             [&] { game.OnResize(); });
         if (bot) turns = bot->Turns();
+        // A game still on the board is left, and recorded so, while the recorder listens.
+        if (!GameManager::Inst->_allBlock.empty()) GameManager::Inst->GameExit();
     }
     gt::Log("Window closed after {} frames ({} steps){}", backend.FramesRun(), backend.StepsRun(),
             o.bot ? fmt::format(", the bot played {} turns", turns) : std::string());
@@ -148,7 +164,16 @@ int RunHeadless(const Options& o, std::ostream& out) {
         }
     }
 
-    HeadlessGame game(std::move(settings));
+    int recordedGames = 0;
+    bool recordOk = true;
+    if (!o.record.empty())
+        settings.recorded = [&o, &recordedGames, &recordOk](const replay::Replay& r) {
+            recordOk = replayfiles::Save(replayfiles::NumberedPath(o.record, ++recordedGames), r) && recordOk;
+        };
+
+    std::optional<HeadlessGame> holder;
+    holder.emplace(std::move(settings));
+    HeadlessGame& game = *holder;
     if (!game.Ok()) return 1;
     bool ok = true;
     std::uint64_t frames = o.HeadlessFrames();
@@ -173,5 +198,6 @@ int RunHeadless(const Options& o, std::ostream& out) {
     out << game.Summary() << '\n';
     if (o.printPlayer) out << game.PlayerLine() << '\n';
     out.flush();
-    return ok ? 0 : 1;
+    holder.reset(); // a game still running is recorded as left
+    return ok && recordOk ? 0 : 1;
 }

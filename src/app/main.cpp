@@ -29,5 +29,6 @@ int main(int argc, char** argv) {
     if (!o.gallery.empty()) return RunGallery(o);
     if (o.saveStress) return RunSaveStress(o, std::cout);
     if (o.checkRecord) return RunCheckRecord(std::cout);
+    if (!o.replay.empty()) return RunReplay(o, std::cout);
     return o.headless ? RunHeadless(o, std::cout) : RunWindow(o);
 }

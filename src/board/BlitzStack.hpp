@@ -5,6 +5,8 @@
 // flow that shows it.
 #pragma once
 
+struct GameStats;
+
 class BlitzStack {
 public:
     virtual ~BlitzStack() = default;
@@ -25,4 +27,8 @@ public:
     virtual int StackIndex() const = 0;
     virtual bool IsBlitz() const = 0;
     virtual int BonusStack() const = 0;
+
+    // Where the levels reached and the time spent at each are counted (the
+    // board's counters, which outlive the stack's use of them); may be null.
+    virtual void SetStats(GameStats* stats) = 0;
 };

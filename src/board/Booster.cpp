@@ -24,6 +24,7 @@ gt::Seq GameManager::UseBooster(Block* booster) {
     }
     _state = eState::Inspect;
     --_bombCnt;
+    ++stats.bombs;
     if (BoardView* hud = EndlessHud()) {
         hud->SetBombCount(_bombCnt);
         hud->SetBombToggleValue(false);

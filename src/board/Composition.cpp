@@ -65,6 +65,7 @@ gt::Seq GameManager::ComposeItem(Block* _masterBlock, Block* _slaveBlock, Callba
     removeByItem.RemoveBlockLst.Add(_slaveBlock);
 
     const Composition kind = Classify(*_masterBlock, *_slaveBlock);
+    ++stats.compositions[static_cast<std::size_t>(kind.anim)];
     const Position masterCell = _masterBlock->Pos;
     const Position slaveCell = _slaveBlock->Pos;
     const int x = slaveCell.x;

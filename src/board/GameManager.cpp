@@ -46,9 +46,7 @@ bool BoardCovered() {
 
 } // namespace
 
-Block* GameManager::BlockAtScreenPoint(gt::Vector2 screen, gt::Vector3* worldOut) const {
-    const gt::Vector3 world = gt::Camera::Main().ScreenToWorldPoint(screen);
-    if (worldOut) *worldOut = world;
+Block* GameManager::BlockAt(gt::Vector3 world) const {
     gt::Node* hit = gt::Physics2D::OverlapPoint(*_blockRoot, {world.x, world.y}, board::BlockLayer());
     for (gt::Node* n = hit; n && n != _blockRoot; n = n->Parent())
         if (n->component) return static_cast<Block*>(n->component);
@@ -87,7 +85,7 @@ void GameManager::Update() {
     if (gt::Input::PointerDown()) {
         HideBoardCursor();
         if (_currBooster == eBooster::Bomb) {
-            FireBomb(BlockAtScreenPoint(gt::Input::PointerDownPosition(), nullptr));
+            FireBomb(BlockAt(gt::Input::PointerDownWorldPosition()));
             ShowHint(false);
         } else if (_currBooster == eBooster::None && _state == eState::Idle && !BoardCovered() &&
                    !BlitzTimeUp()) {
@@ -96,8 +94,8 @@ void GameManager::Update() {
             if (_currSelectBlock) return;
             // The press point is where the press happened: a quick drag may have
             // moved on within the same frame.
-            gt::Vector3 downPos;
-            if (Block* block = BlockAtScreenPoint(gt::Input::PointerDownPosition(), &downPos)) {
+            const gt::Vector3 downPos = gt::Input::PointerDownWorldPosition();
+            if (Block* block = BlockAt(downPos)) {
                 _state = eState::Moving;
                 _currSelectBlock = block;
                 block->_isSelect = true;

@@ -19,6 +19,8 @@
 #pragma once
 #include "board/Block.hpp"
 #include "board/BoardTypes.hpp"
+#include "board/GameObserver.hpp"
+#include "board/GameStats.hpp"
 #include "board/Match.hpp"
 #include "board/Tile.hpp"
 #include "platform/Behaviour.hpp"
@@ -63,6 +65,13 @@ public:
     static inline gt::WorldSlot<GameManager> Inst;
 
     BlitzStack* Blitz() const { return _blitzSys; }
+
+    // Whoever watches this board's games (the replay recorder or playback); not owned.
+    GameObserver* observer = nullptr;
+    // Counters of the running (or last) game.
+    GameStats stats;
+    // The seed of the running (or last) game: its rules stream starts from it.
+    std::uint64_t GameSeed() const { return _gameSeed; }
 
     // ---- state (names as the board rules use them) ----
     bool isGameEnd = true;
@@ -212,8 +221,8 @@ private:
     // The Blitz countdown has passed zero: the board takes no new turn.
     bool BlitzTimeUp() const;
     bool _blitzTimeUp = false; // set by the end watcher, cleared by the game start
-    // The block whose collider lies under a screen point (and that point in the world).
-    Block* BlockAtScreenPoint(gt::Vector2 screen, gt::Vector3* worldOut) const;
+    // The block whose collider lies under a world point.
+    Block* BlockAt(gt::Vector3 world) const;
     // Destroys every block, tile and spawn point of the game and empties the grids.
     void DestroyBoardObjects();
     // A new press may start a selection: idle, nothing armed, no popup, clock not out.
@@ -265,5 +274,6 @@ private:
     Position _cursorCell{};
     bool _cursorShown = false;
     bool _keyPicked = false; // the selected block was picked from the keyboard
+    std::uint64_t _gameSeed = 0;
     gt::SeqOwner _sequences;
 };

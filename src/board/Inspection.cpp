@@ -25,6 +25,7 @@ void GameManager::FindMatchSystem() {
         return;
     }
     _state = eState::NoMatch;
+    ++stats.deadBoards;
     if (_mode == eGameMode::Blitz) {
         if (BoardView* ui = Hud()) ui->ShowNoMatch();
         ShuffleBlock();
@@ -143,6 +144,7 @@ void GameManager::ShowHint(bool _isShow) {
 }
 
 void GameManager::ShuffleBlock() {
+    ++stats.shuffles;
     for (int x = 0; x < mapSizeX; ++x) {
         ColorList list;
         for (int y = 0; y < mapSizeY; ++y) {

@@ -133,6 +133,7 @@ gt::Seq Block::UseItem(eColor targetColor) {
 
     const int x = Pos.x;
     const int y = Pos.y;
+    if (gm && _item != eItem::None) ++gm->stats.fired[static_cast<std::size_t>(ToInt(_item))];
     auto take = [&](int cx, int cy) {
         if (!gm->InBoard(cx, cy)) return;
         Block* b = gm->currMap(cx, cy);

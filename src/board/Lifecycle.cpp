@@ -13,6 +13,7 @@
 #include "platform/Input.hpp"
 #include "platform/Log.hpp"
 #include "player/Config.hpp"
+#include "platform/Random.hpp"
 #include "player/Data.hpp"
 #include "presentation/sound/SoundBridge.hpp"
 #include "services/leaderboard/LeaderboardManager.hpp"
@@ -50,6 +51,10 @@ void GameManager::GameStart(eGameMode mode, bool isShowAD) {
     _getRewardCnt = 0;
     // A bomb armed in the last game must not go off at this game's first tap.
     DisarmBomb();
+    // Every game plays from a seed of its own, whatever ran in the world before.
+    _gameSeed = gt::Random::StartGame();
+    stats = GameStats{};
+    if (_blitzSys) _blitzSys->SetStats(&stats);
 
     // 1. and 2. The mode and its settings.
     if (mode != eGameMode::None) _mode = mode;
@@ -93,6 +98,7 @@ void GameManager::GameStart(eGameMode mode, bool isShowAD) {
         Data::Inst->SetScore(0);
     }
     _scoreTemp = 0;
+    if (observer) observer->OnGameStart(*this);
     BoardView* ui = Hud();
     const bool shown = ui && ui->ShowGameStart([game = _gameId] {
         if (GameManager* gm = OfGame(game)) gm->OnGameStartShown();
@@ -288,8 +294,10 @@ gt::Seq GameManager::GameEndCo() {
     co_await gt::Seconds(0.5);
     co_await EndingUseItem();
     co_await gt::Seconds(1.0);
-    ReportScoreAndShowResult();
+    // The game is over before its score is reported: the report carries its replay.
     _gameOverDone = true;
+    if (observer) observer->OnGameOver(*this);
+    ReportScoreAndShowResult();
 }
 
 void GameManager::ReportScoreAndShowResult() {
@@ -323,6 +331,7 @@ void GameManager::OpenResult(bool isSuccess) {
 // ---- teardown ----
 
 void GameManager::GameExit() {
+    if (observer) observer->OnGameExit(*this);
     _gameId = NewGameId(); // whatever answer is still on its way belongs to a game that is gone
     isGameEnd = true;
     _ending = false;

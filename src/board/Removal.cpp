@@ -21,6 +21,7 @@ void MasterStep(GameManager& gm, Block* master, eItem createItemType, bool itemF
         if (master->state == eBlockState::WaitSpawn) return;
         master->_item = createItemType;
         master->ChangeItemSprite(createItemType, false);
+        ++gm.stats.made[static_cast<std::size_t>(ToInt(createItemType))];
         return;
     }
     ++waitCnt;

@@ -50,8 +50,7 @@ gt::Seq GameManager::CheckDragCo(gt::Vector3 downPos) {
             co_return;
         co_await gt::NextFrame();
         if (_state != eState::Moving || _currSelectBlock != pressed || isGameEnd) co_return;
-        const gt::Vector3 offset =
-            downPos - gt::Camera::Main().ScreenToWorldPoint(gt::Input::PointerPosition());
+        const gt::Vector3 offset = downPos - gt::Input::PointerWorldPosition();
         if (offset.Length() > 1.0f) {
             Run(SwitchBlocks(offset));
             co_return;
@@ -198,4 +197,6 @@ void GameManager::InspectionEnd() {
         Data::Inst->SetCombo(0);
     }
     _scoreTemp = 0;
+    ++stats.turns;
+    if (observer) observer->OnTurnEnd(*this);
 }

@@ -91,6 +91,7 @@ void BlitzSystem::BuildLook(gt::Node* parent) {
 
 void BlitzSystem::Init() {
     _isEnter = false;
+    _running = false;
     _amount = 0;
     _currTimer = 0;
     _stackIdx = 0;
@@ -116,7 +117,9 @@ void BlitzSystem::SetStack() {
     if (_stackIdx > levels) {
         _stackIdx = levels;
         ++_bonusStack;
+        if (_stats) ++_stats->topBonuses;
     }
+    if (_stats && _stackIdx > _stats->topLevel) _stats->topLevel = _stackIdx;
     if (_stackIdx >= 9 && HapticManager::Inst) HapticManager::Inst->Enter(10);
     UpdateMotionSpeed();
     CheckEffect();
@@ -158,6 +161,7 @@ void BlitzSystem::UpdateAmount() {
 
 void BlitzSystem::Exit() {
     _isEnter = false;
+    _running = false;
     _currTimer = 0;
     _stackIdx = 0;
     CheckEffect();
@@ -231,6 +235,8 @@ void BlitzSystem::Update() {
     // The stack belongs to Blitz games; an Endless HUD shows none of it.
     if (GameManager::Inst) _root->SetActive(GameManager::Inst->_mode == eGameMode::Blitz);
     AnimateEffects();
+    if (_running && _stats && _stackIdx >= 0 && _stackIdx < GameStats::Levels)
+        _stats->secondsAtLevel[static_cast<std::size_t>(_stackIdx)] += dt;
     if (!_isEnter) return; // neither the level timer nor the drain moves
     if (_currTimer > 0) {
         _currTimer -= dt;

@@ -10,6 +10,7 @@
 // holds it as its BlitzStack.
 #pragma once
 #include "board/BlitzStack.hpp"
+#include "board/GameStats.hpp"
 #include "flow/HudWidgets.hpp"
 #include "platform/Behaviour.hpp"
 #include "platform/Math.hpp"
@@ -26,7 +27,11 @@ public:
 
     // A new Blitz game: level 0, bonus 1, the gauge empty with room for every level.
     void Init() override;
-    void Enter() override { _isEnter = true; }
+    // The ready phase is over: the stack runs, and its time at each level counts.
+    void Enter() override {
+        _isEnter = true;
+        _running = true;
+    }
     // One matching swap: the next level (or, at the top, one more bonus).
     void SetStack() override;
     void Pause() override { _isEnter = false; }
@@ -41,6 +46,7 @@ public:
     bool IsBlitz() const override { return _stackIdx > 8; }
     int BonusStack() const override { return _bonusStack; }
     int LevelCount() const { return static_cast<int>(_stackTime.size()); }
+    void SetStats(GameStats* stats) override { _stats = stats; }
 
     void Update() override;
 
@@ -83,5 +89,7 @@ private:
 
     std::unique_ptr<gt::Node> _ownRoot;
     gt::Node* _root = nullptr;
-    float _fxClock = 0; // drives the glow of the lit effects
+    float _fxClock = 0;    // drives the glow of the lit effects
+    bool _running = false; // between the game's Enter and its Exit
+    GameStats* _stats = nullptr;
 };

@@ -4,13 +4,18 @@
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
+#include <mutex>
 #include <unordered_map>
 #include <vector>
 
 namespace gt {
 namespace {
 
+// One for the process, shared by every world: worlds on other threads register
+// and look up art at the same time, so every access holds the lock. A source,
+// once registered, never moves or changes.
 struct Registry {
+    std::mutex lock;
     std::vector<std::unique_ptr<ArtSource>> sources;
     std::unordered_map<std::string, int> byPath;
 };
@@ -88,7 +93,10 @@ bool ReadSvgSize(std::string_view svg, float* width, float* height) {
 
 int RegisterArtFile(const std::string& path) {
     Registry& r = Reg();
-    if (auto it = r.byPath.find(path); it != r.byPath.end()) return it->second;
+    {
+        std::lock_guard<std::mutex> held(r.lock);
+        if (auto it = r.byPath.find(path); it != r.byPath.end()) return it->second;
+    }
     std::ifstream in(path, std::ios::binary);
     if (!in) return -1;
     auto src = std::make_unique<ArtSource>();
@@ -98,6 +106,9 @@ int RegisterArtFile(const std::string& path) {
     if (!ReadSvgSize(*text, &src->width, &src->height)) return -1;
     src->contentHash = HashBytes(text->data(), text->size());
     src->svg = std::move(text);
+    std::lock_guard<std::mutex> held(r.lock);
+    // Another thread may have registered the same file meanwhile.
+    if (auto it = r.byPath.find(path); it != r.byPath.end()) return it->second;
     r.sources.push_back(std::move(src));
     const int id = static_cast<int>(r.sources.size()) - 1;
     r.byPath.emplace(path, id);
@@ -105,7 +116,8 @@ int RegisterArtFile(const std::string& path) {
 }
 
 const ArtSource* Art(int id) {
-    const Registry& r = Reg();
+    Registry& r = Reg();
+    std::lock_guard<std::mutex> held(r.lock);
     if (id < 0 || static_cast<std::size_t>(id) >= r.sources.size()) return nullptr;
     return r.sources[static_cast<std::size_t>(id)].get();
 }

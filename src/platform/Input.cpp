@@ -7,6 +7,7 @@
 #include "platform/World.hpp"
 
 #include <algorithm>
+#include <cmath>
 #include <iterator>
 
 namespace gt {
@@ -30,6 +31,21 @@ Vector2 Input::PointerPosition() {
 }
 Vector2 Input::PointerDownPosition() {
     return State().downPos;
+}
+namespace {
+Vector3 SnappedWorld(Vector2 screen) {
+    const Vector3 w = Camera::Main().ScreenToWorldPoint(screen);
+    const auto snap = [](float v) {
+        return std::round(v * Input::PointerWorldScale) / Input::PointerWorldScale;
+    };
+    return {snap(w.x), snap(w.y), 0};
+}
+} // namespace
+Vector3 Input::PointerWorldPosition() {
+    return SnappedWorld(State().pos);
+}
+Vector3 Input::PointerDownWorldPosition() {
+    return SnappedWorld(State().downPos);
 }
 bool Input::KeyDown(Key k) {
     return State().keys[static_cast<int>(k)];

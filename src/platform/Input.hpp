@@ -68,6 +68,12 @@ public:
     // Where the pointer went down (this step, when PointerDown is true): a press
     // and a move that arrive in one step keep the press's own point.
     static Vector2 PointerDownPosition();
+    // The pointer in the world, as the main camera sees it, to 1/PointerWorldScale
+    // of a unit: the precision a replay keeps, so that what the board reads is
+    // exactly what a replay feeds it back, on any window size.
+    static Vector3 PointerWorldPosition();
+    static Vector3 PointerDownWorldPosition();
+    static constexpr int PointerWorldScale = 256;
     static bool KeyDown(Key k);
     // Changes with every BeginFrame: tells whether state derived from the input
     // (what the interface did with a press) belongs to the current input frame.

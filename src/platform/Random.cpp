@@ -43,6 +43,7 @@ int Hash(int x, int y) {
 constexpr std::uint64_t PresentationSalt = 0x5eed0f0e11ec75ULL;
 constexpr std::uint64_t AdsSalt = 0xad5c4a9ce0000001ULL;
 constexpr std::uint64_t BotSalt = 0xb07b07b07b07b07bULL;
+constexpr std::uint64_t GameSalt = 0x6a09e667f3bcc909ULL;
 
 } // namespace
 
@@ -81,6 +82,17 @@ void RandomStreams::SeedAll(std::uint64_t gameSeed) {
     presentation.Seed(gameSeed ^ PresentationSalt);
     ads.Seed(gameSeed ^ AdsSalt);
     bot.Seed(gameSeed ^ BotSalt);
+    games = 0;
+}
+
+std::uint64_t RandomStreams::StartGame() {
+    std::uint64_t mix = seed ^ (games * GameSalt);
+    const std::uint64_t gameSeed = games == 0 ? seed : SplitMix(mix);
+    ++games;
+    rules.Seed(gameSeed);
+    ads.Seed(gameSeed ^ AdsSalt);
+    bot.Seed(gameSeed ^ BotSalt);
+    return gameSeed;
 }
 
 void Random::Seed(std::uint64_t seed) {
@@ -88,6 +100,9 @@ void Random::Seed(std::uint64_t seed) {
 }
 std::uint64_t Random::CurrentSeed() {
     return World::Current().random.seed;
+}
+std::uint64_t Random::StartGame() {
+    return World::Current().random.StartGame();
 }
 RandomStream& Random::Rules() {
     return World::Current().random.rules;

@@ -30,10 +30,16 @@ private:
 
 struct RandomStreams {
     std::uint64_t seed = 1;
+    std::uint64_t games = 0; // games started since the last SeedAll
     RandomStream rules, presentation, ads, bot;
     RandomStreams() { SeedAll(1); }
     // The rules stream takes the game's seed as it is; the others are derived from it.
     void SeedAll(std::uint64_t gameSeed);
+    // A new game: its own seed (the session's seed for the first game, one
+    // derived from it and the game's number for every later one), with which
+    // the rules, ads and bot streams start again, so each game is a function of
+    // its seed alone. Presentation runs on. Returns the game's seed.
+    std::uint64_t StartGame();
 };
 
 class Random {
@@ -41,6 +47,8 @@ public:
     // Seeds every stream of the current world from one game seed.
     static void Seed(std::uint64_t seed);
     static std::uint64_t CurrentSeed();
+    // RandomStreams::StartGame on the current world.
+    static std::uint64_t StartGame();
 
     static RandomStream& Rules();
     static RandomStream& Presentation();

@@ -8,6 +8,7 @@
 #include "platform/ui/Root.hpp"
 #include "popups/PopupCallbacks.hpp"
 #include "popups/UIManager.hpp"
+#include "replay/Interface.hpp"
 #include "services/ads/AdsManager.hpp"
 
 PopupContainer::PopupContainer(gt::ui::Root& ui, PopupServices services)
@@ -73,6 +74,11 @@ void PopupContainer::CloseAll() {
 
 // ---- the bomb offer ----
 
+namespace {
+// The name the bomb offer's ad reward has in a recorded game.
+constexpr std::string_view kAdRewardEvent = "ad-reward";
+} // namespace
+
 void PopupContainer::ClickAddBoosterBtn(BoosterEvent _event) {
     _boosterEvent = std::move(_event);
     _boosterOffer = BoosterOffer::Offered;
@@ -83,6 +89,14 @@ void PopupContainer::ClickAddBoosterBtn(BoosterEvent _event) {
 void PopupContainer::OnBoosterOffer(bool isSuccess, bool isShowAD) {
     if (_boosterOffer != BoosterOffer::Offered) return;
     if (isShowAD) {
+        // A replayed game shows no ad: its reward comes in the step it came in
+        // when the game was played (replay/Interface.hpp).
+        if (replay::Replaying()) {
+            replay::Await(kAdRewardEvent, [this, alive = _life.Watcher()](int) {
+                if (alive) GrantBooster();
+            });
+            return;
+        }
         // Not ready yet, the ad shows nothing and the offer stays open to try again.
         if (_services.ads)
             _services.ads->ShowRewardedAD(eRewardedAdType::BoosterBomb, [this] { OnBoosterAdRewarded(); });
@@ -94,11 +108,15 @@ void PopupContainer::OnBoosterOffer(bool isSuccess, bool isShowAD) {
 void PopupContainer::OnBoosterAdRewarded() {
     // The reward may be reported from another thread: the popups change on the main one.
     _services.Post([this, alive = _life.Watcher()] {
-        if (!alive || _boosterOffer != BoosterOffer::Offered) return;
-        _boosterOffer = BoosterOffer::Granting;
-        _rewardPopup->Exit();
-        _getRewardPopup->Enter(eRewardType::BoosterBomb, 1, [this] { AnswerBooster(true); });
+        if (alive) replay::Arrive(kAdRewardEvent, 1, [this](int) { GrantBooster(); });
     });
+}
+
+void PopupContainer::GrantBooster() {
+    if (_boosterOffer != BoosterOffer::Offered) return;
+    _boosterOffer = BoosterOffer::Granting;
+    _rewardPopup->Exit();
+    _getRewardPopup->Enter(eRewardType::BoosterBomb, 1, [this] { AnswerBooster(true); });
 }
 
 void PopupContainer::AnswerBooster(bool isGet) {

@@ -81,6 +81,8 @@ public:
 private:
     void OnBoosterOffer(bool isSuccess, bool isShowAD);
     void OnBoosterAdRewarded();
+    // The ad's reward reached the main thread: the offer, if still open, hands the bomb over.
+    void GrantBooster();
     void AnswerBooster(bool isGet);
 
     // The life offers (LifeOffers.cpp): from the lobby, or for a retry.
