@@ -67,7 +67,7 @@ Words Split(std::string_view line) {
 template <typename T> bool Number(std::string_view s, T& v) {
     if (s.empty() || s.size() > 20) return false;
     // One spelling per value: no sign on positives, no leading zeros.
-    if (s[0] == '+' || (s.size() > 1 && s[0] == '0') || (s.size() > 2 && s[0] == '-' && s[1] == '0'))
+    if (s[0] == '+' || (s.size() > 1 && s[0] == '0') || (s.size() > 1 && s[0] == '-' && s[1] == '0'))
         return false;
     const auto [end, ec] = std::from_chars(s.data(), s.data() + s.size(), v);
     return ec == std::errc() && end == s.data() + s.size();
@@ -84,7 +84,11 @@ bool Hex64(std::string_view s, std::uint64_t& v) {
 bool Seconds(std::string_view s, float& v) {
     if (s.empty() || s.size() > 16) return false;
     const auto [end, ec] = std::from_chars(s.data(), s.data() + s.size(), v);
-    return ec == std::errc() && end == s.data() + s.size() && v > 0.0f && v <= 3600.0f;
+    if (ec != std::errc() || end != s.data() + s.size() || !(v > 0.0f && v <= 3600.0f)) return false;
+    // The shortest spelling only, the one Write gives.
+    char buf[32];
+    const auto [out, ec2] = std::to_chars(buf, buf + sizeof buf, v);
+    return ec2 == std::errc() && std::string_view(buf, static_cast<std::size_t>(out - buf)) == s;
 }
 
 template <typename T> void Append(std::string& out, T v) {
