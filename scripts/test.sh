@@ -208,8 +208,9 @@ else
   echo "skipped: clang-14 with libFuzzer is not installed (scripts/fuzz.sh installs it)"
 fi
 
-# The real program in a window on a virtual display, closing by itself; then a
-# second copy, which must leave the first one's record alone.
+# The real program in a window on a virtual display, closing by itself (the game
+# it recorded must replay headless as it was played); then a second copy, which
+# must leave the first one's record alone.
 window_run() { # <log> <program> [arguments...]
   local log="$1"
   shift
@@ -217,8 +218,14 @@ window_run() { # <log> <program> [arguments...]
 }
 step "window under Xvfb"
 if [ -x "$GEMTIDE_BUILD_ROOT/release/gemtide" ]; then
-  if window_run "$OUT/window.log" "$GEMTIDE_BUILD_ROOT/release/gemtide" --mode blitz --bot --quit-after 4; then
+  if window_run "$OUT/window.log" "$GEMTIDE_BUILD_ROOT/release/gemtide" --mode blitz --bot --quit-after 4 \
+      --record "$OUT/window.replay"; then
     tail -3 "$OUT/window.log"
+    if out=$("$GEMTIDE_BUILD_ROOT/release/gemtide" --replay "$OUT/window.replay"); then
+      echo "$out"
+    else
+      fail "window game replayed headless: $out"
+    fi
   else
     cat "$OUT/window.log"
     fail "window under Xvfb"
