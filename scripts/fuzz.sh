@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Fuzzes one parser with libFuzzer for a while:
-#   scripts/fuzz.sh TARGET SECONDS      (targets: record prefs_store csv_table csv_text input_script wav)
+#   scripts/fuzz.sh TARGET SECONDS      (targets: record prefs_store csv_table csv_text input_script wav
+#                                        replay_reader)
 # Starts from the target's seed corpus in fuzz/corpus/TARGET, keeps the inputs it
 # finds in a work corpus under the build folder, writes any crashing input to
 # out/fuzz/TARGET/ and prints the run's figures. GEMTIDE_FUZZ_MERGE=1 afterwards

@@ -63,7 +63,7 @@ gemtide_build_fuzzers() {
 }
 
 # The fuzz targets (fuzz/<name>.cpp, corpus in fuzz/corpus/<name>, dictionary in fuzz/dict/<name>.dict).
-GEMTIDE_FUZZ_TARGETS=(record prefs_store csv_table csv_text input_script wav)
+GEMTIDE_FUZZ_TARGETS=(record prefs_store csv_table csv_text input_script wav replay_reader)
 
 # LD_PRELOAD for a sanitizer build in a window: the sanitizer runtime first, then
 # the system libraries SDL loads and unloads again at exit, kept loaded so that
