@@ -5,6 +5,7 @@
 #include "board/BlockMotionController.hpp"
 #include "board/GameManager.hpp"
 #include "platform/Frame.hpp"
+#include "platform/Graphics.hpp"
 #include "platform/Log.hpp"
 #include "platform/Tween.hpp"
 #include "presentation/atlas/Sprites.hpp"
@@ -234,7 +235,9 @@ void BlitzSystem::Update() {
     const float dt = gt::Frame::DeltaTime();
     // The stack belongs to Blitz games; an Endless HUD shows none of it.
     if (GameManager::Inst) _root->SetActive(GameManager::Inst->_mode == eGameMode::Blitz);
-    AnimateEffects();
+    // The glow is for the eye alone: a world that draws nothing (a simulation, a
+    // server's replay check) skips it.
+    if (gt::HasRenderer()) AnimateEffects();
     if (_running && _stats && _stackIdx >= 0 && _stackIdx < GameStats::Levels)
         _stats->secondsAtLevel[static_cast<std::size_t>(_stackIdx)] += dt;
     if (!_isEnter) return; // neither the level timer nor the drain moves
