@@ -26,8 +26,15 @@ failed=0 acked_kept=0 written_kept=0 before_any_save=0 mid_write=0 saves=0 max_d
 for ((i = 1; i <= kills; i++)); do
   "$exe" --save-stress >"$out" 2>>"$home/stress.err" &
   pid=$!
-  # A random moment within the first 40 ms, in microseconds.
-  delay=$(( (RANDOM * 32768 + RANDOM) % max_delay_us ))
+  # Every other kill waits until the run has loaded the record, so that a busy
+  # machine's slow start does not keep the kills away from the saves; then a
+  # random moment, in microseconds (within 40 ms of the start, or 15 ms of the load).
+  range=$max_delay_us
+  if (( i % 2 == 0 )); then
+    range=15000
+    for _ in $(seq 2000); do grep -q '^loaded' "$out" && break; sleep 0.001; done
+  fi
+  delay=$(( (RANDOM * 32768 + RANDOM) % range ))
   sleep "$(printf '%d.%06d' $((delay / 1000000)) $((delay % 1000000)))"
   kill -9 "$pid" 2>/dev/null
   wait "$pid" 2>/dev/null
