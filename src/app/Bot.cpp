@@ -3,6 +3,7 @@
 
 #include "app/SwapPoints.hpp"
 #include "board/GameManager.hpp"
+#include "platform/Graphics.hpp"
 #include "platform/Input.hpp"
 #include "platform/Random.hpp"
 #include "platform/ui/Button.hpp"
@@ -148,10 +149,12 @@ bool Bot::AnswerPopup() {
         answer = popups->RewardPopup()._noBtn;
     else if (top == &popups->GetRewardPopup())
         answer = popups->GetRewardPopup()._okBtn;
-    if (answer) {
+    if (answer && answer->IsInteractable()) {
         _popupFrames = 0;
         ++_answers;
-        answer->Click();
+        _buttonAt = gt::Canvas::ToScreen(answer->CanvasRect().Center());
+        gt::Input::PointerPressed(_buttonAt);
+        _phase = Phase::Button;
     }
     return true;
 }
@@ -183,6 +186,11 @@ void Bot::BeforeFrame() {
     }
     case Phase::Tap:
         Input::PointerReleased(ScreenOf(_fromWorld));
+        _phase = Phase::Wait;
+        _idleFrames = 0;
+        return;
+    case Phase::Button:
+        Input::PointerReleased(_buttonAt);
         _phase = Phase::Wait;
         _idleFrames = 0;
         return;

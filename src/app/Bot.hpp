@@ -52,7 +52,11 @@ private:
 
     GameManager& _gm;
     Strategy _strategy;
-    enum class Phase { Wait, Drag, Tap } _phase = Phase::Wait;
+    // Tap: a press on a cell, released in the next frame; Button: the same on a
+    // popup's button, so the answer goes through the pointer as a player's does
+    // (and a recording of the game holds it).
+    enum class Phase { Wait, Drag, Tap, Button } _phase = Phase::Wait;
+    gt::Vector2 _buttonAt{}; // window pixels
     int _step = 0;
     int _idleFrames = 0; // frames the board has been ready for a swap
     bool _awaitingTurn = false;

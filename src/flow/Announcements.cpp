@@ -121,11 +121,13 @@ void ReadyDirection::Enter(Done _onComplete) {
 
 gt::Seq ReadyDirection::Play(Done onComplete) {
     bridge::PlayEffect(bridge::Sound::Ready);
+    // Time counts from the first frame after the start, never the frame before it:
+    // a game started between frames (a retry, a fresh world) plays the same.
     float t = 0;
     while (t < 1.0f) {
-        t += gt::Frame::DeltaTime();
         hud::SetUniformScale(_readyRtm, _readyScaleCurve.Evaluate(t));
         co_await gt::NextFrame();
+        t += gt::Frame::DeltaTime();
     }
     hud::SetUniformScale(_readyRtm, 1);
     _readyRtm->SetActive(false);

@@ -102,6 +102,14 @@ void GameUI::SetInterface(gt::ui::Root& ui, std::function<void()> onPause) {
 
 void GameUI::Enter(eGameMode mode) {
     _mode = mode;
+    // A new game's announcements never wait behind those of the game before it
+    // (one left during its start, or restarted at once).
+    _noMatchLabel->Exit();
+    _gameStartLabel->Exit();
+    _gameEndLabel->Exit();
+    _praiseLabel->Exit();
+    ClearQueue();
+    _seq.StopAll();
     _scoreFx->SetActive(false);
     _scoreFxIdx = 0;
     _gameModeLabel->SetActive(true);

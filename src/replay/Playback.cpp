@@ -101,6 +101,7 @@ void Playback::BeforeStep() {
 
     // The replayed pointer replaces whatever the backend delivered.
     _input.down = _input.up = false;
+    _input.focusLost = false;
     for (bool& k : _input.keys)
         k = false;
     _world.input = _input;
@@ -118,6 +119,9 @@ void Playback::BeforeStep() {
             break;
         case Event::Kind::Key:
             gt::Input::KeyPressed(e.key);
+            break;
+        case Event::Kind::FocusLost:
+            gt::Input::LoseFocus();
             break;
         case Event::Kind::Pause:
         case Event::Kind::Resume:

@@ -100,6 +100,13 @@ void Recorder::BeforeStep() {
             key.key = static_cast<gt::Key>(k);
             Push(key);
         }
+    // Losing the window's focus pauses the game.
+    if (gt::Input::FocusLost()) {
+        Event lost;
+        lost.step = step;
+        lost.kind = Event::Kind::FocusLost;
+        Push(lost);
+    }
 }
 
 void Recorder::LogAnswer(std::string_view what, int value) {

@@ -21,8 +21,9 @@ constexpr bool EveryKeyNamed() {
 }
 static_assert(EveryKeyNamed(), "a key without a name in replays");
 
-constexpr std::array<std::string_view, 11> kKindNames = {
-    "press", "move", "release", "key", "pause", "resume", "answer", "arrive", "turn", "end", "left"};
+constexpr std::array<std::string_view, 12> kKindNames = {"press",  "move",   "release",    "key",
+                                                         "pause",  "resume", "focus-lost", "answer",
+                                                         "arrive", "turn",   "end",        "left"};
 
 std::string_view KindName(Event::Kind k) {
     return kKindNames[static_cast<std::size_t>(k)];
@@ -197,6 +198,7 @@ std::string Write(const Replay& r) {
             break;
         case Event::Kind::Pause:
         case Event::Kind::Resume:
+        case Event::Kind::FocusLost:
             break;
         }
         out += '\n';
@@ -304,6 +306,7 @@ std::optional<Replay> Read(std::string_view text, std::string* error) {
         }
         case Event::Kind::Pause:
         case Event::Kind::Resume:
+        case Event::Kind::FocusLost:
             if (args != 0) return bad("expected '<step> " + std::string(w[1]) + "'");
             break;
         case Event::Kind::Answer:

@@ -15,6 +15,7 @@
 //   press|move|release <x> <y>     the pointer as the game saw it, in 1/256 cell
 //   key <name>                     a key pressed in that step
 //   pause | resume                 the game clock stopped or started again
+//   focus-lost                     the window lost the focus (or went to the background)
 //   answer <name> <value>          the player's answer to the interface
 //   arrive <name> <value>          an asynchronous result (an ad's reward)
 //   turn <n> <hash>                the board after turn n (16 hex digits)
@@ -45,6 +46,7 @@ struct Event {
         Key,
         Pause,
         Resume,
+        FocusLost,
         Answer,
         Arrive,
         Turn,

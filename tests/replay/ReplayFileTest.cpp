@@ -36,6 +36,7 @@ replay::Replay Sample() {
     add(3, Event::Kind::Key).key = gt::Key::Back;
     add(9, Event::Kind::Pause);
     add(70, Event::Kind::Resume);
+    add(70, Event::Kind::FocusLost);
     Event& a = add(71, Event::Kind::Answer);
     a.name = *r.NameIndex("bomb-offer");
     a.value = -2147483647 - 1;

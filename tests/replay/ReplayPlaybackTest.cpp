@@ -1,6 +1,7 @@
 // Recording and playing back whole games: a bot's game replays to the same
 // end, a changed turn or a changed input is caught at the right turn, and games
 // played one after another in one world replay alone in fresh worlds.
+#include "app/Bot.hpp"
 #include "app/HeadlessGame.hpp"
 #include "board/GameManager.hpp"
 #include "replay/Playback.hpp"
@@ -63,6 +64,40 @@ TEST(ReplayPlayback, BotGamesReplayToTheirRecordedEnd) {
         EXPECT_EQ(o.score, r.Ending()->value);
         EXPECT_EQ(o.turn, r.Turns());
     }
+}
+
+// The window loses the focus twice in a game: the game pauses, and the bot
+// resumes it on the pause's button, through the pointer as a player would. The
+// recording holds both, and the game replays to its end without either coming
+// from anywhere but the recording.
+TEST(ReplayPlayback, APauseByALostFocusAndItsResumeReplay) {
+    std::vector<replay::Replay> games;
+    HeadlessGame::Settings s;
+    s.seed = 21;
+    s.script = gt::InputScript().FocusLoss(600).FocusLoss(1800);
+    s.recorded = [&games](const replay::Replay& r) { games.push_back(r); };
+    HeadlessGame game(std::move(s));
+    ASSERT_TRUE(game.Ok());
+    for (int f = 0; f < 200 * 60 && games.empty(); ++f)
+        game.Step();
+    ASSERT_EQ(games.size(), 1u);
+    const replay::Replay& r = games.front();
+    ASSERT_NE(r.Ending(), nullptr);
+    EXPECT_EQ(r.Ending()->kind, Event::Kind::End);
+    int lost = 0;
+    for (const Event& e : r.events)
+        lost += e.kind == Event::Kind::FocusLost;
+    EXPECT_EQ(lost, 2);
+    EXPECT_GE(game.Player()->Answers(), 2);
+
+    const Outcome o = Play(r);
+    EXPECT_EQ(o.kind, Outcome::Kind::Ended) << o.detail;
+    EXPECT_EQ(o.score, r.Ending()->value);
+
+    // Without the lost focus the game is another one, caught at its first turn after it.
+    replay::Replay unpaused = r;
+    std::erase_if(unpaused.events, [](const Event& e) { return e.kind == Event::Kind::FocusLost; });
+    EXPECT_EQ(Play(unpaused).kind, Outcome::Kind::Mismatch);
 }
 
 TEST(ReplayPlayback, AChangedTurnIsNamed) {
