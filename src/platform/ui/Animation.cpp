@@ -41,6 +41,7 @@ Animations::Handle Animations::Start(Kind kind, Widget& w, const float* to, int 
         for (int k = 0; k < 4; ++k)
             s.to[k] = k < n ? to[k] : 0.0f;
         s.done = std::move(done);
+        _end = std::max(_end, i + 1);
         return Handle(this, i, s.generation);
     }
     LogWarning("Interface animation pool exhausted ({} running)", Capacity);
@@ -50,8 +51,9 @@ Animations::Handle Animations::Start(Kind kind, Widget& w, const float* to, int 
 void Animations::Begin(Slot& s) {
     s.started = true;
     if (s.kind == Kind::After) return; // timers run side by side
-    for (Slot& o : _slots)
-        if (&o != &s && o.active && o.started && o.target == s.target && o.kind == s.kind) {
+    for (std::uint32_t i = 0; i < _end; ++i)
+        if (Slot& o = _slots[i];
+            &o != &s && o.active && o.started && o.target == s.target && o.kind == s.kind) {
             o.active = false;
             ++o.generation;
             o.done.Reset();
@@ -224,7 +226,8 @@ Animations::Handle Animations::After(Widget& owner, float seconds, Done done) {
 }
 
 void Animations::Kill(Widget& w, bool complete) {
-    for (Slot& s : _slots) {
+    for (std::uint32_t i = 0; i < _end; ++i) {
+        Slot& s = _slots[i];
         if (!s.active || s.target != &w) continue;
         if (!complete) {
             s.active = false;
@@ -240,20 +243,24 @@ void Animations::Kill(Widget& w, bool complete) {
 }
 
 bool Animations::IsAnimating(const Widget& w) const {
-    for (const Slot& s : _slots)
-        if (s.active && s.started && s.target == &w && s.kind != Kind::After) return true;
+    for (std::uint32_t i = 0; i < _end; ++i)
+        if (const Slot& s = _slots[i]; s.active && s.started && s.target == &w && s.kind != Kind::After)
+            return true;
     return false;
 }
 
 int Animations::ActiveCount() const {
     int n = 0;
-    for (const Slot& s : _slots)
-        n += s.active ? 1 : 0;
+    for (std::uint32_t i = 0; i < _end; ++i)
+        n += _slots[i].active ? 1 : 0;
     return n;
 }
 
 void Animations::Update(float dt) {
-    for (Slot& s : _slots) {
+    // What runs may start more (read _end again each time round); what ends may
+    // leave the top of the pool free.
+    for (std::uint32_t i = 0; i < _end; ++i) {
+        Slot& s = _slots[i];
         if (!s.active) continue;
         float step = dt;
         if (!s.started) {
@@ -269,6 +276,8 @@ void Animations::Update(float dt) {
         if (!s.active || s.generation != generation) continue; // stopped by what it changed
         if (t >= 1.0f) Finish(s);
     }
+    while (_end > 0 && !_slots[_end - 1].active)
+        --_end;
 }
 
 } // namespace gt::ui

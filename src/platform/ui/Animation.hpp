@@ -122,6 +122,9 @@ private:
     void Finish(Slot& s);
 
     std::array<Slot, Capacity> _slots;
+    // One past the highest slot in use: the passes over the pool stop there (slots
+    // are taken lowest first, so a handful of animations walk a handful of slots).
+    std::uint32_t _end = 0;
 };
 
 } // namespace gt::ui
