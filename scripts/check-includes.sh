@@ -2,11 +2,7 @@
 # Include directions: the engine (src/platform without sdl/) knows no game and no
 # window, the SDL backend knows no game, the game knows no window, backend, app
 # or server, and the game's folders stack in one order:
-<<<<<<< HEAD
-#   presentation < player < services < board < flow < popups < lobby < title
-=======
-#   presentation < player < services < board < replay < flow < popups
->>>>>>> bb69245 (Replays of every game, gemtide-verify for the online server, and gemtide-sim for balancing)
+#   presentation < player < services < board < replay < flow < popups < lobby < title
 # (a folder includes only its own and lower ones; board/BoardTypes.hpp, the game's
 # shared enumerations, may be included from any of them). Prints every include
 # against the direction and exits non-zero when there is one.
@@ -17,12 +13,8 @@ grep -rnE --include='*.cpp' --include='*.hpp' '^[[:space:]]*#[[:space:]]*include
   awk '
   BEGIN {
     rank["presentation"] = 0; rank["player"] = 1; rank["services"] = 2
-<<<<<<< HEAD
-    rank["board"] = 3; rank["flow"] = 4; rank["popups"] = 5
-    rank["lobby"] = 6; rank["title"] = 7
-=======
     rank["board"] = 3; rank["replay"] = 4; rank["flow"] = 5; rank["popups"] = 6
->>>>>>> bb69245 (Replays of every game, gemtide-verify for the online server, and gemtide-sim for balancing)
+    rank["lobby"] = 7; rank["title"] = 8
     bad = 0
   }
   function report(why) { printf "include against the direction: %s: %s (%s)\n", file, inc, why; bad = 1 }
