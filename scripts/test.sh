@@ -94,8 +94,8 @@ headless_check release endless 30
 headless_check asan blitz 10
 
 # Replays: a recorded bot game of each mode replays as recorded, a copy with one
-# turn's board hash changed fails naming that turn, and the online verifier
-# accepts a recording and names a tampered one.
+# turn's board hash changed fails naming that turn, every golden replay replays
+# unchanged, and the online verifier accepts a recording and names a tampered one.
 replay_check() {
   local exe="$GEMTIDE_BUILD_ROOT/release/gemtide" verify="$GEMTIDE_BUILD_ROOT/release/gemtide-verify"
   [ -x "$exe" ] && [ -x "$verify" ] || { fail "replays: no programs"; return; }
@@ -121,6 +121,11 @@ replay_check() {
     out=$("$verify" --max-steps 1080000 < "$bad" 2>/dev/null)
     [ "$out" = "mismatch turn=5" ] || fail "replays: verifier on a tampered $mode game: '$out'"
   done
+  local golden
+  for golden in "$GEMTIDE_ROOT"/tests/replay/golden/*.replay; do
+    out=$("$exe" --replay "$golden") || fail "golden replay $(basename "$golden"): $out"
+  done
+  echo "golden replays: $(ls "$GEMTIDE_ROOT"/tests/replay/golden/*.replay | wc -l) replayed unchanged"
 }
 replay_check
 
@@ -218,14 +223,24 @@ window_run() { # <log> <program> [arguments...]
 }
 step "window under Xvfb"
 if [ -x "$GEMTIDE_BUILD_ROOT/release/gemtide" ]; then
-  if window_run "$OUT/window.log" "$GEMTIDE_BUILD_ROOT/release/gemtide" --mode blitz --bot --quit-after 4 \
-      --record "$OUT/window.replay"; then
+  # On a home of its own: the game it played is kept in the replays folder of
+  # the per-user data folder, as every window game is.
+  window_home=$(mktemp -d)
+  if (unset XDG_DATA_HOME; HOME="$window_home" window_run "$OUT/window.log" "$GEMTIDE_BUILD_ROOT/release/gemtide" \
+      --mode blitz --bot --quit-after 4 --record "$OUT/window.replay"); then
     tail -3 "$OUT/window.log"
     if out=$("$GEMTIDE_BUILD_ROOT/release/gemtide" --replay "$OUT/window.replay"); then
       echo "$out"
     else
       fail "window game replayed headless: $out"
     fi
+    kept=("$window_home"/.local/share/Gemtide/Gemtide/replays/*.replay)
+    if [ "${#kept[@]}" -eq 1 ] && [ -f "${kept[0]}" ] && cmp -s "${kept[0]}" "$OUT/window.replay"; then
+      echo "the window kept its game in the data folder: ${kept[0]#"$window_home"/}"
+    else
+      fail "the window did not keep its game in the data folder (${kept[*]})"
+    fi
+    rm -rf "$window_home"
   else
     cat "$OUT/window.log"
     fail "window under Xvfb"
