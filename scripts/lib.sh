@@ -14,6 +14,7 @@ GEMTIDE_PACKAGES=(
   libgtest-dev libgmock-dev libbenchmark-dev libcpp-httplib-dev
   redis-server libhiredis-dev libssl-dev openssl
   xvfb xauth xdotool clang-format
+  python3 appstream desktop-file-utils # the program checks (tests/app/checks) and the install check
 )
 
 # The fuzzing tools (scripts/fuzz.sh, scripts/reliability.sh; the test command

@@ -1,5 +1,7 @@
-// Where packaged resources live: the asset folder next to the build, or the
-// folder named by GEMTIDE_ASSETS. Paths handed to the game are relative to it.
+// Where packaged resources live: the folder named by GEMTIDE_ASSETS, else the one
+// found from the program's own location (share/gemtide/assets of an installed
+// game, the assets folder beside a build's programs), so the game runs from any
+// folder and no build path is compiled in. Paths handed to the game are relative to it.
 #pragma once
 #include <optional>
 #include <string>
@@ -7,6 +9,8 @@
 namespace gt {
 
 const std::string& AssetDir();
+// The folder found from the program's location (what AssetDir is without GEMTIDE_ASSETS).
+std::string DefaultAssetDir();
 void SetAssetDir(std::string dir);
 
 // Full path of a resource given relative to the asset folder.

@@ -317,7 +317,7 @@ TEST_F(CsvResource, MissingTableLogsOnceAndGivesNoRows) {
 // The table the game ships: every row names a sound, has a number for its volume and a boolean
 // loop flag, and all forty sounds are there.
 TEST(ShippedSoundTable, HasEverySoundOnceWithValidCells) {
-    gt::SetAssetDir(GEMTIDE_DEFAULT_ASSET_DIR);
+    gt::SetAssetDir(gt::DefaultAssetDir());
     auto rows = Util::CSVReadFromResourcesFolder("DataTable/SoundTable");
     std::map<std::string, int> seen;
     for (const auto& row : rows) {
