@@ -148,7 +148,9 @@ ParseResult ParseOptions(const std::vector<std::string>& args) {
             if (!value(&v) || !ParseSize(v, &o.width, &o.height))
                 return fail("--size needs WIDTHxHEIGHT, e.g. 720x1280");
         } else if (a == "--ui-gallery") {
-            if (!value(&o.gallery)) return fail("--ui-gallery needs a page: lobby, popup, announce or art");
+            if (!value(&o.gallery))
+                return fail("--ui-gallery needs a page: lobby, popup, announce, art, shop, purchase, "
+                            "settings or moregames");
         } else if (a == "--record") {
             if (!value(&o.record) || o.record.empty()) return fail("--record needs a file name");
         } else if (a == "--replay") {
@@ -246,7 +248,8 @@ Options:
   --temp-prefs            headless: store the player record in a temporary folder instead of memory;
                           window: play on a copy of the record in memory and save nothing (also the
                           way to start a second copy of the game while one is running)
-  --ui-gallery PAGE       show an interface gallery page (lobby, popup, announce, art) instead of a game;
+  --ui-gallery PAGE       show an interface gallery page (lobby, popup, announce, art) instead of a game,
+                          or one of the game's popups over a game (shop, purchase, settings, moregames);
                           headless: --frames (default 30) and --screenshot apply
   --draw                  headless: draw every frame off screen even without a screenshot (comparison)
   --prefs-dir DIR         headless: keep the record and the services' files (store, leaderboards) in DIR,

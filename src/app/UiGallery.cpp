@@ -1,6 +1,9 @@
 // The interface gallery's pages and its runner.
 #include "app/UiGallery.hpp"
 
+#include "app/Assembly.hpp"
+#include "app/HeadlessGame.hpp"
+#include "app/Runners.hpp"
 #include "platform/Assets.hpp"
 #include "platform/Log.hpp"
 #include "platform/headless/HeadlessBackend.hpp"
@@ -12,9 +15,13 @@
 #include "platform/ui/Text.hpp"
 #include "platform/ui/Theme.hpp"
 
+#include "popups/PopupContainer.hpp"
+
 #include <algorithm>
+#include <chrono>
 #include <filesystem>
 #include <fmt/format.h>
+#include <thread>
 #include <vector>
 
 using namespace gt;
@@ -268,10 +275,61 @@ void UiGallery::BuildArtSheet() {
     }
 }
 
+namespace {
+
+// The game's own popups over a running game, as a player meets them: the shop,
+// the store's purchase sheet over it, the settings and the more-games catalogue
+// (once the shipped catalogue has loaded).
+bool IsGamePopupPage(std::string_view page) {
+    return page == "shop" || page == "purchase" || page == "settings" || page == "moregames";
+}
+
+int RunGamePopupPage(const Options& o) {
+    Options run = o;
+    run.popup = o.gallery == "purchase" ? "shop" : o.gallery;
+    if (!o.headless) return RunWindow(run);
+    HeadlessGame::Settings s;
+    s.bot = false;
+    s.drawing = true;
+    s.width = o.width;
+    s.height = o.height;
+    s.popup = run.popup;
+    HeadlessGame game(std::move(s));
+    if (!game.Ok()) return 1;
+    // Up to a few seconds of wall time for the services to answer; then the page's frames.
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    const auto open = [&] {
+        gt::WorldScope scope(game.World());
+        const PopupContainer& p = game.Game()->Popups();
+        return p.ShopPopup().IsEnter || p.SettingPopup().IsEnter || p.MoreGamePopup().IsEnter;
+    };
+    while (!open() && std::chrono::steady_clock::now() < until) {
+        game.Step();
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    if (!open()) {
+        Log("The {} popup did not open", run.popup);
+        return 1;
+    }
+    if (o.gallery == "purchase") {
+        gt::WorldScope scope(game.World());
+        game.Game()->Popups().ShopPopup().GetProductBuyBtn(eProductID::Coin275)(); // what its button runs
+    }
+    const std::uint64_t frames = o.frames ? *o.frames : 30;
+    for (std::uint64_t f = 0; f < std::max<std::uint64_t>(frames, 1); ++f)
+        game.Step(true);
+    if (!o.screenshot.empty() && !game.SavePng(o.screenshot)) return 1;
+    return 0;
+}
+
+} // namespace
+
 int RunGallery(const Options& o) {
+    if (IsGamePopupPage(o.gallery)) return RunGamePopupPage(o);
     UiGallery::Page page{};
     if (!UiGallery::PageFromName(o.gallery, &page)) {
-        Log("No gallery page '{}' (lobby, popup, announce, art)", o.gallery);
+        Log("No gallery page '{}' (lobby, popup, announce, art, shop, purchase, settings, moregames)",
+            o.gallery);
         return 2;
     }
     Node canvas("Canvas");

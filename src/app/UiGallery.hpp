@@ -33,7 +33,8 @@ private:
     gt::ui::ToggleGroup _tabs;
 };
 
-// Runs the gallery page named by `options.gallery`: headless it steps
+// Runs the gallery page named by `options.gallery` (the pages above, or one of
+// the game's own popups over a game: shop, purchase, settings, moregames): headless it steps
 // `options.frames` (default 30) frames and writes `options.screenshot`; in a
 // window it runs until closed.
 int RunGallery(const Options& options);

@@ -112,8 +112,9 @@ ShopPopup::ShopPopup(Widget& layer, PopupServices services)
     _busy = list->Add<Picture>("Busy", theme::art::PanelInset);
     _busy->Stretch(-6, -6, -6, -6);
     _busy->raycastTarget = true;
-    _spinner = popup::AddIcon(*_busy, "Spinner", Align::Center, {120, 120}, {0, 30}, "spinner");
-    popup::AddText(*_busy, "Waiting", theme::TextStyle::Body, Align::Center, {480, 50}, {0, -70},
+    // Near the top, so the store's sheet rising from the bottom leaves them in sight.
+    _spinner = popup::AddIcon(*_busy, "Spinner", Align::Top, {120, 120}, {0, 70}, "spinner");
+    popup::AddText(*_busy, "Waiting", theme::TextStyle::Body, Align::Top, {480, 50}, {0, 214},
                    "Waiting for the store...");
     _busy->SetActive(false);
 
