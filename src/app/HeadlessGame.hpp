@@ -102,9 +102,6 @@ public:
     replay::Recorder* Recorder() const { return _recorder.get(); }
     replay::Playback* Playback() const { return _playback.get(); }
 
-    // The main scene (null when the game could not start).
-    Assembly* Game() const { return _game.get(); }
-
 private:
     gt::World _world; // first: everything below lives in it
     Settings _settings;
