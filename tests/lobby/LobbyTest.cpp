@@ -286,3 +286,39 @@ TEST(RetryOffer, AnAdsLifeStartsTheRetryWhenTheRewardIsDismissed) {
 }
 
 } // namespace
+
+namespace {
+
+// ---- the way back from a game, and the busy overlay ----
+
+TEST(LobbyReturn, LeavingAGameMayShowTheInterstitialAndARetryNever) {
+    LobbyScene s{LobbyScene::Ads::Local}; // its draw always falls under the 50 % chance
+    ASSERT_TRUE(s.queue.DrainUntil([&] { return s.ads->IsInterstitialLoaded(); }));
+    s.ui.GameStart(false);
+    s.Step();
+    s.SetLives(3, UtcTicks(0));
+    s.popups->ClickResultPopupRetryBtn(); // a retry goes straight into the next game
+    s.Step();
+    EXPECT_FALSE(s.panel.IsOpen());
+    s.ui.GameExit();
+    s.Step();
+    EXPECT_TRUE(s.panel.IsOpen()) << "the interstitial on the way back";
+    EXPECT_TRUE(s.lobby->Shown()) << "over the lobby";
+    s.PressBack(); // the back key closes the advertisement
+    EXPECT_FALSE(s.panel.IsOpen());
+    EXPECT_TRUE(s.lobby->Shown());
+}
+
+TEST(LobbyReturn, TheBusyOverlayTakesEveryPressWhileItShows) {
+    LobbyScene s;
+    s.Step();
+    s.ui.SetLoadingPanelActive(true);
+    s.Step();
+    EXPECT_EQ(s.Click("Lobby/Panel/Blitz"), ClickResult::Covered);
+    EXPECT_EQ(s.ui._panelType, eLobbyPanelType::Lobby);
+    s.ui.SetLoadingPanelActive(false);
+    s.Step();
+    EXPECT_EQ(s.Click("Lobby/Panel/Blitz"), ClickResult::Clicked);
+}
+
+} // namespace
