@@ -63,7 +63,7 @@ void TitleScene::Build() {
 
     Widget* layer = _ui->AddLayer("Title", 0);
     auto* logo = layer->Add<Picture>("Logo", "logo");
-    logo->Place(Align::Center, {660, 290}, {0, 250});
+    logo->Place(Align::Center, {600, 264}, {0, 250}); // the lobby's size: one raster for both
     logo->SetPreserveAspect(true);
 
     _startBtn = layer->Add<Button>("Start", ButtonStyle::Primary, "PLAY");
