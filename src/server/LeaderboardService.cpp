@@ -120,9 +120,11 @@ void LeaderboardService::Register(httplib::Server& http) {
     http.Get(R"(/content/(.+))", [this](const httplib::Request& req, httplib::Response& res) {
         Content(req, res, std::string(req.matches[1]));
     });
-    http.set_error_handler([](const httplib::Request&, httplib::Response& res) {
-        if (res.body.empty())
-            Send(res, res.status, {{"error", res.status == 404 ? "no such operation" : "bad request"}});
+    http.set_error_handler([this](const httplib::Request&, httplib::Response& res) {
+        if (!res.body.empty()) return; // a handler's own answer
+        // A body over the payload limit is turned down unread, and counted like any refusal.
+        if (res.status == 413) return Refuse(res, Refusal::TooBig);
+        Send(res, res.status, {{"error", res.status == 404 ? "no such operation" : "bad request"}});
     });
 }
 
@@ -269,8 +271,8 @@ void LeaderboardService::Report(const httplib::Request& req, httplib::Response& 
         const std::int64_t score = body["score"].get<std::int64_t>();
         if (score < 0 || score > online::kMaxScore)
             return Refuse(res, Refusal::Malformed, "score out of range");
-        if (replay.empty() || replay.size() > kMaxReplayBytes)
-            return Refuse(res, Refusal::Malformed, "replay empty or too large");
+        if (replay.empty()) return Refuse(res, Refusal::Malformed, "the replay is empty");
+        if (replay.size() > kMaxReplayBytes) return Refuse(res, Refusal::ReplayTooBig);
         if (!online::IsLowerHex(id, 64) || id != online::Sha256Hex(replay))
             return Refuse(res, Refusal::ReportId);
 

@@ -6,9 +6,10 @@
 namespace gt::server {
 
 const RefusalInfo& Describe(Refusal r) {
-    static const std::array<RefusalInfo, 21> kTable = {{
+    static constexpr std::array<RefusalInfo, 23> kTable = {{
         {"unsigned", 401, "this request must be signed"},
         {"malformed", 400, "malformed request"},
+        {"too-big", 413, "the request is too large"},
         {"stale", 401, "the request's time is too far from the server's clock"},
         {"forged", 401, "bad signature"},
         {"replayed", 401, "this request was already received"},
@@ -22,6 +23,7 @@ const RefusalInfo& Describe(Refusal r) {
         {"wrong-board", 422, "the replay is of another mode than this board"},
         {"replay-mismatch", 422, "the replay does not reach the reported score"},
         {"replay-too-long", 422, "the replay is longer than a game of this mode can last"},
+        {"replay-too-big", 413, "the replay is larger than any game's"},
         {"unknown-rules", 426, "update the game"},
         {"replay-unreadable", 422, "the replay cannot be read"},
         {"replay-too-costly", 422, "the replay could not be checked within its limits"},
@@ -29,6 +31,7 @@ const RefusalInfo& Describe(Refusal r) {
         {"verifier-failed", 500, "the replay could not be checked"},
         {"no-verifier", 503, "this server checks no replays and stores no scores"},
     }};
+    static_assert(kTable.size() == static_cast<std::size_t>(Refusal::NoVerifier) + 1, "one row per refusal");
     return kTable[static_cast<std::size_t>(r)];
 }
 

@@ -8,6 +8,7 @@ namespace gt::server {
 enum class Refusal {
     Unsigned,       // a signed operation without its signature headers
     Malformed,      // headers or body the protocol does not allow
+    TooBig,         // a request body larger than any the protocol needs
     Stale,          // the signed time is too far from ours
     Forged,         // the signature does not match
     Replayed,       // the nonce was already used
@@ -21,6 +22,7 @@ enum class Refusal {
     WrongBoard,     // the replay is of the other mode
     ReplayMismatch, // the replay diverges or reaches another score
     ReplayTooLong,  // longer than the mode's cap
+    ReplayTooBig,   // more text than any game of a mode can record
     UnknownRules,   // recorded with rules this server does not know
     ReplayUnreadable,
     ReplayTooCostly, // the check ran into its CPU, memory or time limit

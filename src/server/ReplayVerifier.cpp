@@ -79,6 +79,8 @@ Verdict ReadVerdict(const ProcessOutcome& o) {
             v.kind = Verdict::Kind::UnknownRules;
         else if (verb == "unreadable")
             v.kind = Verdict::Kind::Unreadable;
+        else if (verb == "too-costly")
+            v.kind = Verdict::Kind::TooCostly;
         if (v.kind != Verdict::Kind::Broken) return v;
     }
     v.kind = Verdict::Kind::Broken;

@@ -10,6 +10,9 @@
 //   too-long steps=<n>           the game did not end within the cap
 //   unknown-rules version=<v>    recorded with rules this verifier does not have
 //   unreadable <reason>          not a replay
+//   too-costly <what>            the check ran out of a resource it is allowed
+//                                (memory under the server's limit)
+// Every answer but the first exits with a status other than 0.
 #pragma once
 #include "online/Boards.hpp"
 #include "server/WorkerPool.hpp"

@@ -8,8 +8,10 @@
 //   flood           write 8 MB to standard output
 //   quit            exit at once without reading its input
 //   script          the input's first line says what to do: "<exit> <answer line>"
-//                   (print the answer, exit with <exit>), "spin" or "sleep"; a
-//                   scripted verifier for the server's handling of every answer
+//                   (print the answer, exit with <exit>), "spin", "sleep" or "eat"
+//                   (allocate until the memory limit, then answer "too-costly
+//                   memory" as gemtide-verify does); a scripted verifier for the
+//                   server's handling of every answer
 // Built without sanitizers: their shadow memory cannot live under an address-space limit.
 #include <signal.h>
 #include <unistd.h>
@@ -83,6 +85,15 @@ int main(int argc, char** argv) {
         if (first == "sleep") {
             for (;;)
                 pause();
+        }
+        if (first == "eat") {
+            std::set_new_handler([] {
+                static const char kAnswer[] = "too-costly memory\n";
+                [[maybe_unused]] auto n = write(1, kAnswer, sizeof kAnswer - 1);
+                _exit(5);
+            });
+            for (;;)
+                std::memset(new char[1 << 20], 1, 1 << 20);
         }
         const auto space = first.find(' ');
         std::printf("%s\n", first.substr(space + 1).c_str());

@@ -187,8 +187,8 @@ TEST(Service, TheVerifiersAnswerDecidesTheReport) {
                             << "' script \"$@\"\n";
     chmod(verifier.c_str(), 0700);
     Deployment d(Topology::Single,
-                 {"--verifier", verifier, "--verify-cpu", "1", "--verify-timeout", "1.5", "--verify-workers",
-                  "1", "--verify-queue-wait", "0.2", "--rate-player", "0"});
+                 {"--verifier", verifier, "--verify-cpu", "1", "--verify-timeout", "1.5", "--verify-memory",
+                  "128", "--verify-workers", "1", "--verify-queue-wait", "0.2", "--rate-player", "0"});
     const auto ann = d.Writer().SignIn("Ann");
 
     struct Case {
@@ -208,13 +208,15 @@ TEST(Service, TheVerifiersAnswerDecidesTheReport) {
         {"0 verified, honestly", 100, 500, "verifier-failed"},
         {"spin", 100, 422, "replay-too-costly"},
         {"sleep", 100, 422, "replay-too-costly"},
+        {"eat", 100, 422, "replay-too-costly"},
     };
     for (const auto& c : cases) {
+        const long long before = c.reason.empty() ? 0 : d.Refusals(c.reason);
         const Reply r = d.Writer().Report(ann, "blitz", c.claimed, c.replay);
         EXPECT_EQ(r.status, c.status) << c.replay << ": " << r.body;
         if (!c.reason.empty()) {
             EXPECT_EQ(r.Reason(), c.reason) << c.replay;
-            EXPECT_GT(d.Refusals(c.reason), 0) << c.reason;
+            EXPECT_EQ(d.Refusals(c.reason), before + 1) << c.replay << " is counted once, under its reason";
         }
     }
     EXPECT_EQ(d.Writer().Report(ann, "blitz", 1, "1 unknown-rules version=0").Error(), "update the game");

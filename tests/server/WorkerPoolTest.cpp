@@ -128,10 +128,12 @@ TEST(Verdict, ReadsOnlyTheAnswersTheProtocolAllows) {
     EXPECT_EQ(answer(1, "too-long steps=20000\n").kind, K::TooLong);
     EXPECT_EQ(answer(1, "unknown-rules version=9\n").kind, K::UnknownRules);
     EXPECT_EQ(answer(1, "unreadable no header\n").kind, K::Unreadable);
+    EXPECT_EQ(answer(5, "too-costly memory\n").kind, K::TooCostly);
     // Anything else is a verifier failure, never a pass.
     for (const auto& [code, line] :
          std::vector<std::pair<int, std::string>>{{1, "verified mode=blitz score=1234"}, // a pass must exit 0
                                                   {0, "mismatch turn=3"},                // a refusal must not
+                                                  {0, "too-costly memory"},
                                                   {0, "verified mode=arcade score=5"},
                                                   {0, "verified mode=blitz score=-5"},
                                                   {0, "verified mode=blitz score=12ab"},

@@ -8,6 +8,7 @@
 //   unreadable <reason>                                 exit 2
 //   unknown-rules version=<v>                           exit 3
 //   too-long steps=<n>                                  exit 4
+//   too-costly memory                                   exit 5 (out of the server's memory limit)
 // A game is never simulated past the longest its mode allows (below), whatever
 // --max-steps says. Details of a mismatch go to standard error.
 #include "app/HeadlessGame.hpp"
@@ -17,12 +18,18 @@
 
 #include <fmt/format.h>
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <charconv>
 #include <cstdio>
+#include <cstdlib>
+#include <exception>
 #include <iostream>
 #include <iterator>
+#include <new>
 #include <string>
+#include <system_error>
 
 namespace {
 
@@ -33,6 +40,32 @@ namespace {
 constexpr std::uint64_t kBlitzCap = 20'000;
 constexpr std::uint64_t kEndlessCap = 1'080'000;
 
+// Memory the server's address-space limit does not allow (an allocation, a
+// thread's stack) ends the check with its own answer, not a crash: the replay
+// asked for more than a check may use. Nothing here allocates.
+[[noreturn]] void OutOfMemory() {
+    static const char kAnswer[] = "too-costly memory\n";
+    [[maybe_unused]] const auto n = write(1, kAnswer, sizeof kAnswer - 1);
+    _exit(5);
+}
+
+void AnswerOutOfMemory() {
+    std::set_new_handler(OutOfMemory);
+    std::set_terminate([] {
+        if (const auto e = std::current_exception()) {
+            try {
+                std::rethrow_exception(e);
+            } catch (const std::bad_alloc&) {
+                OutOfMemory();
+            } catch (const std::system_error& s) {
+                if (s.code() == std::errc::resource_unavailable_try_again) OutOfMemory();
+            } catch (...) {
+            }
+        }
+        std::abort();
+    });
+}
+
 int Answer(int code, const std::string& line) {
     std::fputs((line + "\n").c_str(), stdout);
     std::fflush(stdout);
@@ -42,6 +75,7 @@ int Answer(int code, const std::string& line) {
 } // namespace
 
 int main(int argc, char** argv) {
+    AnswerOutOfMemory();
     // Standard output holds the answer alone; the game's debug lines are dropped
     // and its warnings go to standard error.
     gt::SetLogSink([](gt::LogKind kind, std::string_view text) {
