@@ -89,8 +89,8 @@ bool ParseArgs(int argc, char** argv, Settings& s) {
     return !s.servers.empty() && s.players > 0 && s.connections > 0 && s.seconds > 0 && s.readsPerReport >= 0;
 }
 
-// Recorded games to report, each once; the score a report claims is the one its
-// file name carries ("<anything>-score<N>.<ext>") or, failing that, the file's first "score=<n>".
+// Recorded games to report, each once; the score a report claims is the one
+// the replay's last line gives ("<step> end <score>").
 struct ReplaySource {
     std::vector<std::pair<std::string, std::int64_t>> games;
     std::atomic<std::size_t> next{0};
@@ -118,11 +118,11 @@ bool LoadReplays(const std::string& dir, ReplaySource& src) {
         text << in.rdbuf();
         const std::string body = text.str();
         std::int64_t score = -1;
-        const std::string name = e.path().stem().string();
-        if (const auto at = name.rfind("-score"); at != std::string::npos)
-            score = std::atoll(name.c_str() + at + 6);
-        else if (const auto at2 = body.find("score="); at2 != std::string::npos)
-            score = std::atoll(body.c_str() + at2 + 6);
+        std::string last = body.substr(0, body.find_last_not_of('\n') + 1);
+        last = last.substr(last.rfind('\n') + 1);
+        std::istringstream words(last);
+        std::string step, verb;
+        if (words >> step >> verb && verb == "end") words >> score;
         if (score >= 0) src.games.emplace_back(body, score);
     }
     src.real = true;
