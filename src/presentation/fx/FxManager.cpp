@@ -31,6 +31,9 @@ FxManager::~FxManager() {
 }
 
 void FxManager::Init() {
+    // Once per manager: a second call would make a second set of pool roots and
+    // leave the first set's instances where no pool reaches them.
+    if (!_isInst || _fxRoot[0]) return;
     for (int i = 0; i < kFxIdCount; ++i) {
         const std::size_t s = static_cast<std::size_t>(i);
         _fxRoot[s] = _node->CreateChild(fmt::format("Fx_{} Pool", kFxIdNames[s]));

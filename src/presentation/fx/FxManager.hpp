@@ -42,7 +42,8 @@ public:
 
     static inline gt::WorldSlot<FxManager> Inst;
 
-    // Roots, templates and the first ten instances of every id with a template.
+    // Roots, templates and the first ten instances of every id with a template
+    // (the constructor's; calling it again changes nothing).
     void Init();
     FxBase* CreateFx(eFxID _id, eColor _color);
 

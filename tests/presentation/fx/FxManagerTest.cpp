@@ -47,6 +47,17 @@ TEST_F(FxTest, EveryIdStartsWithTenIdleInstancesUnderItsNamedRoot) {
     }
 }
 
+TEST_F(FxTest, ASecondInitKeepsOneRootAndTenInstancesPerId) {
+    const std::size_t roots = fx.Node()->Children().size();
+    fx.Init();
+    EXPECT_EQ(fx.Node()->Children().size(), roots);
+    for (int i = 0; i < kFxIdCount; ++i) {
+        const auto id = static_cast<eFxID>(i);
+        EXPECT_EQ(fx.PoolCount(id), 10) << Name(id);
+        EXPECT_EQ(fx.PoolRoot(id)->Children().size(), 10u) << Name(id);
+    }
+}
+
 TEST_F(FxTest, AnEleventhSplashIsMadeAndThePoolKeepsIt) {
     for (int i = 0; i < 11; ++i)
         fx.EnterFx(eFxID::FireworkSplash, eColor::Red, {1.0f * i, 2, 0}, 0);
