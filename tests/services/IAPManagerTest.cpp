@@ -130,13 +130,19 @@ TEST_F(IAPManagerTest, PricesAreEmptyUntilTheStoreHasStartedAndThenFollowTheRegi
     SandboxStore store(Store("DE"), queue.Poster());
     PurchaseLedger ledger(prefs, data);
     IAPManager iap(store, ledger);
-    bool done = false;
-    iap.InitAsync([&] { done = true; });
+    int done = 0, titleDone = 0;
+    iap.InitAsync([&] { ++done; });
+    iap.InitAsync([&] { ++titleDone; }); // a second caller before the answer (the title): both hear it
     EXPECT_FALSE(iap.InitSuccess());
     EXPECT_EQ(iap.GetLocalizedPrice("coin100"), "");
-    EXPECT_FALSE(done); // completes when the store answers, so the shop reads real prices
+    EXPECT_EQ(done, 0); // completes when the store answers, so the shop reads real prices
     queue.Drain();
-    EXPECT_TRUE(done);
+    EXPECT_EQ(done, 1);
+    EXPECT_EQ(titleDone, 1);
+    int late = 0;
+    iap.InitAsync([&] { ++late; }); // after the answer: at once, and the store is not started again
+    EXPECT_EQ(late, 1);
+    EXPECT_EQ(queue.Drain(), 0);
     EXPECT_TRUE(iap.InitSuccess());
     EXPECT_EQ(iap.GetLocalizedPrice("coin100"), "1,09 €");
     EXPECT_EQ(iap.GetLocalizedPrice("Coin3500"), "16,99 €");

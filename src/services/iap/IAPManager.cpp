@@ -14,7 +14,8 @@ void IAPManager::InitAsync(std::function<void()> _onCompleteFunc) {
         if (_onCompleteFunc) _onCompleteFunc();
         return;
     }
-    _onInitComplete = std::move(_onCompleteFunc);
+    // Every caller waiting for the answer hears it (the main scene and the title both ask).
+    if (_onCompleteFunc) _onInitComplete.push_back(std::move(_onCompleteFunc));
     if (_started) return; // the answer is on its way
     _started = true;
     // InitStoreIAP: every coin pack, in order, as a consumable under its own name.
@@ -27,15 +28,21 @@ void IAPManager::InitAsync(std::function<void()> _onCompleteFunc) {
 
 void IAPManager::OnInitialized() {
     _initialized = true;
+    Answered();
+}
+
+void IAPManager::Answered() {
     _answered = true;
-    if (auto done = std::exchange(_onInitComplete, nullptr)) done();
+    std::vector<std::function<void()>> waiting;
+    waiting.swap(_onInitComplete);
+    for (auto& done : waiting)
+        done();
 }
 
 void IAPManager::OnInitializeFailed(std::string_view error) {
     gt::LogWarning("IAPManager : OnInitializeFailed");
-    _answered = true;
     gt::Log("IAPManager: {}", error);
-    if (auto done = std::exchange(_onInitComplete, nullptr)) done();
+    Answered();
 }
 
 std::string IAPManager::GetLocalizedPrice(std::string_view productId) const {

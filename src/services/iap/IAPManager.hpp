@@ -15,6 +15,7 @@
 #include <functional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 class IAPManager : public IStoreListener {
 public:
@@ -23,7 +24,9 @@ public:
     IAPManager& operator=(const IAPManager&) = delete;
 
     // Starts the purchase service; `_onCompleteFunc` runs once the service has
-    // answered (initialised or failed), so prices are known when it runs.
+    // answered (initialised or failed), so prices are known when it runs. Every
+    // caller hears it: a later call waits for the same answer, and a call after
+    // the answer runs its callback at once.
     // The player record must be loaded first: purchases left from an earlier
     // run are credited right after the service starts.
     void InitAsync(std::function<void()> _onCompleteFunc);
@@ -48,13 +51,14 @@ public:
 
 private:
     void Finish(bool success);
+    void Answered();
 
     IPurchaseStore& _store;
     PurchaseLedger& _ledger;
     bool _initialized = false;
     bool _started = false;
     bool _answered = false; // initialised or failed: later InitAsync calls answer at once
-    std::function<void()> _onInitComplete;
+    std::vector<std::function<void()>> _onInitComplete; // every caller waiting for the answer
     // The purchase under way, if any: its product and its result callback.
     std::string _inFlightProduct;
     std::function<void(bool)> _onPurchaseEnd;
