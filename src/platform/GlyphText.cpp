@@ -62,6 +62,34 @@ GlyphText::GlyphText(SDL_Renderer* renderer) : _renderer(renderer) {
 GlyphText::~GlyphText() {
     for (auto& f : _faces)
         Close(f);
+    for (Font& f : _fonts)
+        if (f.font) TTF_CloseFont(f.font);
+}
+
+TTF_Font* GlyphText::Use(const Face& face) {
+    Font& f = _fonts[face.bold ? 1 : 0];
+    if (!f.font) {
+        f.font = TTF_OpenFont(AssetPath(face.bold ? kFontBold : kFontRegular).c_str(), face.pixels);
+        if (!f.font) {
+            if (!_missingLogged) Log("Font missing ({}): texts are not drawn", TTF_GetError());
+            _missingLogged = true;
+            return nullptr;
+        }
+        f.pixels = face.pixels;
+    }
+    if (f.pixels != face.pixels) {
+        if (TTF_SetFontSize(f.font, face.pixels) != 0) {
+            Log("Font size {} not set ({})", face.pixels, TTF_GetError());
+            f.pixels = 0;
+            return nullptr;
+        }
+        f.pixels = face.pixels;
+    }
+    if (f.outline != face.outline) {
+        TTF_SetFontOutline(f.font, face.outline);
+        f.outline = face.outline;
+    }
+    return f.font;
 }
 
 void GlyphText::Close(std::unique_ptr<Face>& face) {
@@ -74,7 +102,6 @@ void GlyphText::Close(std::unique_ptr<Face>& face) {
             }
     for (Measured& m : _measured)
         if (m.key == face->key) m = Measured{};
-    if (face->font) TTF_CloseFont(face->font);
     face.reset();
 }
 
@@ -105,17 +132,13 @@ GlyphText::Face* GlyphText::FaceFor(const Style& style) {
         Close(*oldest);
         _faces.erase(std::remove(_faces.begin(), _faces.end(), nullptr), _faces.end());
     }
-    TTF_Font* font = TTF_OpenFont(AssetPath(style.bold ? kFontBold : kFontRegular).c_str(), pixels);
-    if (!font) {
-        if (!_missingLogged) Log("Font missing ({}): texts are not drawn", TTF_GetError());
-        _missingLogged = true;
-        return nullptr;
-    }
     auto face = std::make_unique<Face>();
     face->key = key;
-    face->font = font;
+    face->pixels = pixels;
+    face->bold = style.bold;
     face->outline = style.outline ? OutlinePixels(pixels) : 0;
-    if (face->outline) TTF_SetFontOutline(font, face->outline);
+    TTF_Font* font = Use(*face);
+    if (!font) return nullptr;
     face->height = TTF_FontHeight(font) + 2 * face->outline;
     face->lineSkip = TTF_FontLineSkip(font);
     face->lastFrame = _frame;
@@ -127,12 +150,13 @@ GlyphText::Face* GlyphText::FaceFor(const Style& style) {
 
 GlyphText::Glyph* GlyphText::GlyphOf(Face& face, std::uint32_t cp) {
     if (auto it = face.glyphs.find(cp); it != face.glyphs.end()) return &it->second;
+    TTF_Font* font = Use(face);
+    if (!font) return nullptr;
     Glyph g;
-    if (TTF_GlyphMetrics32(face.font, cp, &g.minx, &g.maxx, nullptr, nullptr, &g.advance) != 0) {
+    if (TTF_GlyphMetrics32(font, cp, &g.minx, &g.maxx, nullptr, nullptr, &g.advance) != 0) {
         cp = 0xfffd; // a code point the font lacks is drawn as the replacement mark
         if (auto it = face.glyphs.find(cp); it != face.glyphs.end()) return &it->second;
-        if (TTF_GlyphMetrics32(face.font, cp, &g.minx, &g.maxx, nullptr, nullptr, &g.advance) != 0)
-            return nullptr;
+        if (TTF_GlyphMetrics32(font, cp, &g.minx, &g.maxx, nullptr, nullptr, &g.advance) != 0) return nullptr;
     }
     g.codepoint = cp;
     return &face.glyphs.emplace(cp, g).first->second;
@@ -146,7 +170,9 @@ SDL_Texture* GlyphText::TextureOf(Face& face, Glyph& g, int kind) {
             if (Glyph* w = GlyphOf(face, static_cast<unsigned char>(c)); w && w != &g)
                 TextureOf(face, *w, kind);
     }
-    SDL_Surface* s = TTF_RenderGlyph32_Blended(face.font, g.codepoint, SDL_Color{255, 255, 255, 255});
+    TTF_Font* font = Use(face);
+    SDL_Surface* s =
+        font ? TTF_RenderGlyph32_Blended(font, g.codepoint, SDL_Color{255, 255, 255, 255}) : nullptr;
     if (!s) {
         g.blank = true;
         return nullptr;

@@ -66,7 +66,8 @@ private:
     };
     struct Face {
         int key = 0; // pixels * 4 + bold * 2 + outline
-        TTF_Font* font = nullptr;
+        int pixels = 0;
+        bool bold = false;
         int height = 0, lineSkip = 0, outline = 0;
         std::unordered_map<std::uint32_t, Glyph> glyphs;
         std::uint64_t lastFrame = 0;
@@ -79,7 +80,15 @@ private:
         }
     };
 
+    // One open font per weight, set to the size and stroke of the face that asks (opening a
+    // FreeType and HarfBuzz face per size would hold a copy of the font's tables for each).
+    struct Font {
+        TTF_Font* font = nullptr;
+        int pixels = 0, outline = 0;
+    };
+
     Face* FaceFor(const Style& style);
+    TTF_Font* Use(const Face& face);
     Glyph* GlyphOf(Face& face, std::uint32_t codepoint);
     SDL_Texture* TextureOf(Face& face, Glyph& glyph, int tintKind);
     // Width of one line and where each glyph's pen position puts it; calls `place(glyph, x)`.
@@ -100,6 +109,7 @@ private:
     bool _ready = false;
     bool _missingLogged = false;
     std::uint64_t _frame = 0;
+    Font _fonts[2]; // regular, bold
     std::vector<std::unique_ptr<Face>> _faces;
     Sightings<int, IntHash, 256> _sightings; // how often each size was asked for
 };

@@ -1,6 +1,7 @@
 // Text from glyphs looks as SDL_ttf's own rendering of the whole string: the same box and the
 // same coverage, for plain, stroked and multi-line texts at several sizes; and a steady frame
-// of changing digits renders no glyph once each digit exists.
+// of changing digits renders no glyph once each digit exists; sizes taking turns on the one open
+// font per weight look the same as sizes opened on their own.
 #include "platform/GlyphText.hpp"
 
 #include <SDL.h>
@@ -44,56 +45,66 @@ protected:
     std::unique_ptr<GlyphText> text;
 };
 
+struct Case {
+    const char* text;
+    int pixels;
+    bool bold, outline;
+};
+const Case kCases[] = {
+    {"0:56", 25, true, false},
+    {"0:56", 25, true, true},
+    {"BLITZ", 14, true, false},
+    {"x 1", 31, true, true},
+    {"MATCHES", 19, true, true},
+    {"jolly Wave", 23, false, false},
+    {"12,345", 52, true, true},
+    {"a\nbc\ndef", 17, false, false},
+    {"1 Blitz   2 Endless\nI items off   F fps", 14, true, false},
+};
+
+// Draws the case and compares it with SDL_ttf's rendering of the whole string.
+void ExpectWholeStringLook(GlyphText& text, SDL_Renderer* renderer, SDL_Surface* surface, const Case& c) {
+    SCOPED_TRACE(testing::Message() << '"' << c.text << "\" " << c.pixels << (c.outline ? " stroked" : ""));
+    TTF_Font* font = TTF_OpenFont(c.bold ? kBold : kRegular, c.pixels);
+    ASSERT_NE(font, nullptr);
+    if (c.outline) TTF_SetFontOutline(font, std::max(1, c.pixels / 14));
+    TTF_SetFontWrappedAlign(font, TTF_WRAPPED_ALIGN_CENTER);
+    SDL_Surface* theirs = TTF_RenderUTF8_Blended_Wrapped(font, c.text, SDL_Color{255, 255, 255, 255}, 0);
+    TTF_CloseFont(font);
+    ASSERT_NE(theirs, nullptr);
+
+    const GlyphText::Style style{c.pixels, c.bold, c.outline};
+    int w = 0, h = 0;
+    EXPECT_TRUE(text.Measure(c.text, style, &w, &h));
+    EXPECT_EQ(w, theirs->w);
+    EXPECT_EQ(h, theirs->h);
+
+    SDL_SetRenderDrawColor(renderer, 0, 0, 0, 0);
+    SDL_RenderClear(renderer);
+    text.Draw(c.text, style, 10, 10, gt::Color::White());
+    SDL_RenderFlush(renderer);
+    long diff = 0;
+    for (int y = 0; y < std::min(h, theirs->h); ++y)
+        for (int x = 0; x < std::min(w, theirs->w); ++x)
+            diff += std::abs(Alpha(surface, 10 + x, 10 + y) - Alpha(theirs, x, y));
+    // Only where neighbouring glyphs overlap do the two ways of adding up coverage differ.
+    EXPECT_LT(static_cast<double>(diff) / (theirs->w * theirs->h), 1.0);
+    SDL_FreeSurface(theirs);
+}
+
 TEST_F(GlyphTextTest, MatchesTheWholeStringRendering) {
-    struct Case {
-        const char* text;
-        int pixels;
-        bool bold, outline;
-    };
-    const Case cases[] = {
-        {"0:56", 25, true, false},
-        {"0:56", 25, true, true},
-        {"BLITZ", 14, true, false},
-        {"x 1", 31, true, true},
-        {"MATCHES", 19, true, true},
-        {"jolly Wave", 23, false, false},
-        {"12,345", 52, true, true},
-        {"a\nbc\ndef", 17, false, false},
-        {"1 Blitz   2 Endless\nI items off   F fps", 14, true, false},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(testing::Message()
-                     << '"' << c.text << "\" " << c.pixels << (c.outline ? " stroked" : ""));
-        TTF_Font* font = TTF_OpenFont(c.bold ? kBold : kRegular, c.pixels);
-        ASSERT_NE(font, nullptr);
-        if (c.outline) TTF_SetFontOutline(font, std::max(1, c.pixels / 14));
-        TTF_SetFontWrappedAlign(font, TTF_WRAPPED_ALIGN_CENTER);
-        SDL_Surface* theirs = TTF_RenderUTF8_Blended_Wrapped(font, c.text, SDL_Color{255, 255, 255, 255}, 0);
-        ASSERT_NE(theirs, nullptr);
+    for (const Case& c : kCases)
+        ExpectWholeStringLook(*text, renderer, surface, c);
+}
 
-        const GlyphText::Style style{c.pixels, c.bold, c.outline};
-        int w = 0, h = 0;
-        ASSERT_TRUE(text->Measure(c.text, style, &w, &h));
-        EXPECT_EQ(w, theirs->w);
-        EXPECT_EQ(h, theirs->h);
-
-        SDL_SetRenderDrawColor(renderer, 0, 0, 0, 0);
-        SDL_RenderClear(renderer);
-        text->Draw(c.text, style, 10, 10, gt::Color::White());
-        SDL_RenderFlush(renderer);
-        long diff = 0;
-        int worst = 0;
-        for (int y = 0; y < std::min(h, theirs->h); ++y)
-            for (int x = 0; x < std::min(w, theirs->w); ++x) {
-                const int d = std::abs(Alpha(surface, 10 + x, 10 + y) - Alpha(theirs, x, y));
-                diff += d;
-                worst = std::max(worst, d);
-            }
-        // Only where neighbouring glyphs overlap do the two ways of adding up coverage differ.
-        EXPECT_LT(static_cast<double>(diff) / (theirs->w * theirs->h), 1.0);
-        SDL_FreeSurface(theirs);
-        TTF_CloseFont(font);
-    }
+// The sizes share one open font per weight: a face whose glyphs are first rendered after
+// other faces have set the font to their size and stroke still looks the same.
+TEST_F(GlyphTextTest, FacesTakingTurnsOnTheSharedFontLookTheSame) {
+    int w = 0, h = 0;
+    for (const Case& c : kCases)
+        text->Measure("W", GlyphText::Style{c.pixels, c.bold, c.outline}, &w, &h);
+    for (auto c = std::rbegin(kCases); c != std::rend(kCases); ++c)
+        ExpectWholeStringLook(*text, renderer, surface, *c);
 }
 
 TEST_F(GlyphTextTest, ChangingDigitsRenderNoGlyphOnceEachExists) {
