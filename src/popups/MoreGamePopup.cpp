@@ -58,9 +58,9 @@ void MoreGameItem::Init(const MoreGameManager::AppConfigData& app, std::function
     if (_sprite.texture >= 0) gt::FreeTexture(_sprite.texture);
     _sprite = gt::Sprite{};
     _hasImage = app.Sprite != nullptr;
+    _icon = app.Sprite;
     if (app.Sprite) {
         _sprite.name = app.IconName;
-        _sprite.texture = gt::LoadImageTexture(*app.Sprite);
         _sprite.pixelWidth = app.Sprite->width;
         _sprite.pixelHeight = app.Sprite->height;
         _mainImg->SetTexture(&_sprite);
@@ -75,9 +75,16 @@ void MoreGameItem::Init(const MoreGameManager::AppConfigData& app, std::function
     _root->SetActive(true);
 }
 
+void MoreGameItem::ShowIcon() {
+    if (!_icon) return;
+    _sprite.texture = gt::LoadImageTexture(*_icon);
+    _icon.reset();
+}
+
 void MoreGameItem::Release() {
     _mainBtn->RemoveAllListeners();
     _mainImg->SetArt({});
+    _icon.reset();
     if (_sprite.texture >= 0) gt::FreeTexture(_sprite.texture);
     _sprite = gt::Sprite{};
     _hasImage = false;
@@ -148,6 +155,12 @@ void MoreGamePopup::Init(const std::vector<MoreGameManager::AppConfigData>& _dat
     for (std::size_t i = _dataList.size(); i < _itemList.size(); ++i)
         _itemList[i]->Release();
     ShowCategory(_shown);
+    if (IsEnter) ShowIcons(); // filled while open
+}
+
+void MoreGamePopup::ShowIcons() {
+    for (auto& item : _itemList)
+        item->ShowIcon();
 }
 
 void MoreGamePopup::Release() {
@@ -160,6 +173,7 @@ void MoreGamePopup::Release() {
 void MoreGamePopup::Enter() {
     _tabs[0]->SetIsOn(true); // the tab of every app (its listener shows them)
     ShowCategory(Cat::ALL);
+    ShowIcons();
     APopup::Enter();
 }
 

@@ -5,7 +5,8 @@
 // The more-games manager fills the popup once, when its catalogue has loaded.
 //
 // Lifetime: the widgets live in the popups' layer; the icons' textures belong
-// to the popup (made once per catalogue, freed on Release and destruction). The
+// to the popup (made when it first shows a catalogue, freed on Release and
+// destruction). The
 // more-games manager (PopupServices) must outlive the popup, or unset it first.
 #pragma once
 #include "platform/Scene.hpp"
@@ -35,6 +36,9 @@ public:
     // Shows the app (its icon, or the blank when `_spr` is null) and makes the
     // row's button run `_onComplete`.
     void Init(const MoreGameManager::AppConfigData& app, std::function<void()> _onComplete);
+    // Makes the icon's texture, once per Init: the popup does so when it opens, so a
+    // catalogue nobody looks at holds no textures.
+    void ShowIcon();
     // Removes the button's listeners and frees the icon; the row stays, hidden.
     void Release();
 
@@ -53,7 +57,8 @@ private:
     gt::ui::Picture* _mainImg = nullptr;
     gt::ui::Text* _nameTxt = nullptr;
     gt::ui::Text* _categoryTxt = nullptr;
-    gt::Sprite _sprite; // the downloaded icon's texture
+    std::shared_ptr<const gt::Image> _icon; // the downloaded icon, until its texture is made
+    gt::Sprite _sprite;                     // the icon's texture
     bool _hasImage = false;
     bool _filled = false;
     MoreGameManager::eAppCategory _category = MoreGameManager::eAppCategory::ALL;
@@ -80,6 +85,8 @@ public:
     gt::ui::Text& EmptyText() const { return *_emptyTxt; }
 
 private:
+    void ShowIcons();
+
     PopupServices _services;
     popup::Frame _frame;
     gt::ui::ScrollView* _contentRtm = nullptr;
