@@ -9,8 +9,16 @@
 #include <iostream>
 #include <string>
 #include <vector>
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
 
 int main(int argc, char** argv) {
+#if defined(__GLIBC__)
+    // Every thread allocates from the one heap: the art workers, the sound and download threads
+    // each kept a heap of their own, about a megabyte of the game's memory held for little use.
+    mallopt(M_ARENA_MAX, 1);
+#endif
     const ParseResult parsed = ParseOptions(std::vector<std::string>(argv + 1, argv + argc));
     if (!parsed.error.empty()) {
         std::cerr << "gemtide: " << parsed.error << "\n";
