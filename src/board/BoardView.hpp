@@ -10,6 +10,7 @@
 #include "board/BoardTypes.hpp"
 #include "platform/Sequence.hpp"
 #include "platform/World.hpp"
+#include "services/leaderboard/GameServices.hpp"
 
 #include <functional>
 #include <string_view>
@@ -50,9 +51,10 @@ public:
     // The offer of a bomb: `onResult(true)` once the player has obtained one,
     // false when the offer was declined. False when there are no popups to offer with.
     virtual bool OfferBooster(std::function<void(bool isGet)> onResult) = 0;
-    // The result of the finished game over its board; `isSuccess` tells whether
-    // the score reached the leaderboard.
-    virtual void ShowResult(bool isSuccess) = 0;
+    // The result of the finished game over its board; `delivery` tells whether
+    // the score reached the leaderboard, waits on this machine to be sent, or
+    // reached none.
+    virtual void ShowResult(ReportDelivery delivery) = 0;
     // Every popup the game opened closes (a game left for its result).
     virtual void CloseAllPopups() = 0;
 };

@@ -28,6 +28,7 @@
 #include "platform/Scene.hpp"
 #include "platform/Sequence.hpp"
 #include "platform/World.hpp"
+#include "services/leaderboard/GameServices.hpp"
 
 #include <cstdint>
 
@@ -247,7 +248,7 @@ private:
     void OnBombOffer(bool isGet);
     // Reports the score (release builds) and opens the result popup with the answer.
     void ReportScoreAndShowResult();
-    void OpenResult(bool isSuccess);
+    void OpenResult(ReportDelivery delivery);
 
     gt::Node* _boardRoot = nullptr;
     int _swapAnimEnd = 0;      // bounces of the current swap that have ended (outlives the turn's frame)

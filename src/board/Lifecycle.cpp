@@ -304,11 +304,11 @@ void GameManager::ReportScoreAndShowResult() {
     const std::string& leaderboardID = _mode == eGameMode::Endless ? LeaderboardIds::leaderboard_endless_mode
                                                                    : LeaderboardIds::leaderboard_blitz_mode;
     if (Config::CurrentBuildType != eBuildType::Release || !LeaderboardManager::Inst) {
-        OpenResult(false);
+        OpenResult(ReportDelivery::Refused);
         return;
     }
-    LeaderboardManager::Inst->ReportScore(leaderboardID, [game = _gameId](bool ok) {
-        if (GameManager* gm = OfGame(game)) gm->OpenResult(ok);
+    LeaderboardManager::Inst->ReportScore(leaderboardID, [game = _gameId](ReportResult result) {
+        if (GameManager* gm = OfGame(game)) gm->OpenResult(result.delivery);
     });
     // The result never waits for ever on an answer that does not come.
     if (!_resultOpened) Run(ReportTimeoutCo(_gameId));
@@ -319,13 +319,13 @@ gt::Seq GameManager::ReportTimeoutCo(std::uint32_t game) {
     if (game != _gameId || _resultOpened) co_return;
     gt::Log("Leaderboard report: no answer after {} s; the result shows the score as not reported",
             ReportAnswerTimeout);
-    OpenResult(false);
+    OpenResult(ReportDelivery::Refused);
 }
 
-void GameManager::OpenResult(bool isSuccess) {
+void GameManager::OpenResult(ReportDelivery delivery) {
     if (_resultOpened || _allBlock.empty()) return;
     _resultOpened = true;
-    if (BoardView* ui = Hud()) ui->ShowResult(isSuccess);
+    if (BoardView* ui = Hud()) ui->ShowResult(delivery);
 }
 
 // ---- teardown ----

@@ -41,6 +41,7 @@ ResultPopup::ResultPopup(Widget& layer, const PopupServices& services, RankingPo
     _myScoreTxt =
         popup::AddText(*well, "Score", theme::TextStyle::Display, Align::Center, {520, 120}, {0, -14});
     _bestTxt = popup::AddText(panel, "Best", theme::TextStyle::Body, Align::Top, {520, 48}, {0, 412});
+    _sentTxt = popup::AddText(panel, "Sent", theme::TextStyle::Caption, Align::Top, {560, 40}, {0, 462});
 
     // The new record: stars bursting at the well's sides and a badge stamped on its corner.
     _newRecordFx = panel.Add<Widget>("NewRecordFx");
@@ -84,13 +85,17 @@ void ResultPopup::Init(std::function<void()> _retry, std::function<void()> _exit
     _rankingPopupBtn->AddListener([this] { _ranking.Enter(BoardOf(PlayedMode())); });
 }
 
-void ResultPopup::Enter(bool isSuccess) {
+void ResultPopup::Enter(ReportDelivery delivery) {
+    const bool isSuccess = delivery == ReportDelivery::Stored;
     bridge::PlayMusic(bridge::Sound::Cheers, true);
     _score = _services.data ? _services.data->Score() : 0;
     popup::SetThousands(*_myScoreTxt, _score);
     _newRecordFx->SetActive(false);
     _newRecordImg->SetActive(false);
     _bestTxt->SetActive(false);
+    _sentTxt->SetActive(delivery != ReportDelivery::Stored);
+    _sentTxt->SetText(delivery == ReportDelivery::Queued ? "SAVED ON THIS DEVICE: SENT WHEN ONLINE"
+                                                         : "SCORE NOT SENT TO THE LEADERBOARD");
     {
         char line[48];
         const auto end =

@@ -11,6 +11,7 @@
 #include "popups/PopupLook.hpp"
 #include "popups/PopupServices.hpp"
 #include "services/MainThread.hpp"
+#include "services/leaderboard/GameServices.hpp"
 #include "services/leaderboard/LeaderboardTypes.hpp"
 
 #include <cstdint>
@@ -28,7 +29,10 @@ public:
     // replaces the two callbacks.
     void Init(std::function<void()> _retryFunc, std::function<void()> _exitFunc);
     // `isSuccess`: the game's score reached the leaderboard.
-    void Enter(bool isSuccess);
+    void Enter(bool isSuccess) { Enter(isSuccess ? ReportDelivery::Stored : ReportDelivery::Refused); }
+    // The same, saying where the score went: a score kept on this machine to be
+    // sent later, or one that reached no leaderboard, is said under the best.
+    void Enter(ReportDelivery delivery);
     void ShowNewRecord();
     void Exit() override;
     // The back key leaves for the lobby, as the close button does: closing the
@@ -42,6 +46,7 @@ public:
     gt::ui::Picture* _newRecordImg = nullptr;
     gt::ui::Widget* _newRecordFx = nullptr;
     gt::ui::Text* _myScoreTxt = nullptr;
+    gt::ui::Text* _sentTxt = nullptr; // where the score went, when it is not on the board
     gt::ui::Button* _closeBtn = nullptr;
     gt::ui::Button* _retryBtn = nullptr;
     gt::ui::Button* _rankingPopupBtn = nullptr;

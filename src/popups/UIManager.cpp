@@ -88,8 +88,8 @@ bool UIManager::OfferBooster(std::function<void(bool isGet)> onResult) {
     return true;
 }
 
-void UIManager::ShowResult(bool isSuccess) {
-    if (_popupContainer) _popupContainer->ResultPopup().Enter(isSuccess);
+void UIManager::ShowResult(ReportDelivery delivery) {
+    if (_popupContainer) _popupContainer->ResultPopup().Enter(delivery);
 }
 
 void UIManager::CloseAllPopups() {

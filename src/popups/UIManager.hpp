@@ -119,7 +119,7 @@ public:
     bool AskUseBooster(std::string_view title, std::string_view info, std::function<void()> ok,
                        std::function<void()> cancel) override;
     bool OfferBooster(std::function<void(bool isGet)> onResult) override;
-    void ShowResult(bool isSuccess) override;
+    void ShowResult(ReportDelivery delivery) override;
     void CloseAllPopups() override;
 
     // ---- the back key (Escape on desktop) ----

@@ -89,6 +89,28 @@ TEST_F(ResultRankingTest, TheBadgeShowsWhenTheScoreReachesThePlayersBestEqualInc
     EXPECT_EQ(reports, 5);
 }
 
+TEST_F(ResultRankingTest, TheResultSaysWhenTheScoreIsNotOnTheBoard) {
+    struct Case {
+        ReportDelivery delivery;
+        const char* line; // "" when no line shows
+    };
+    for (const Case c : {Case{ReportDelivery::Queued, "SAVED ON THIS DEVICE: SENT WHEN ONLINE"},
+                         Case{ReportDelivery::Refused, "SCORE NOT SENT TO THE LEADERBOARD"},
+                         Case{ReportDelivery::Stored, ""},
+                         Case{ReportDelivery::Queued, "SAVED ON THIS DEVICE: SENT WHEN ONLINE"}}) {
+        SCOPED_TRACE(c.line);
+        s.data.SetScore(700);
+        result.Enter(c.delivery);
+        s.Drain();
+        ASSERT_TRUE(result.IsEnter);
+        EXPECT_EQ(result._sentTxt->ActiveSelf(), *c.line != '\0');
+        if (*c.line) {
+            EXPECT_EQ(result._sentTxt->Value(), c.line);
+        }
+        result.Exit();
+    }
+}
+
 TEST_F(ResultRankingTest, ALateAnswerNeverShowsTheBadgeOnALaterOpening) {
     s.data.SetScore(800);
     result.Enter(true); // the load is on its way
