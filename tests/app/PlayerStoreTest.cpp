@@ -3,6 +3,7 @@
 // a folder that cannot be locked at all gives a copy in memory, not a refusal.
 #include "app/PlayerStore.hpp"
 #include "platform/Log.hpp"
+#include "support/TempDir.hpp"
 
 #include <gtest/gtest.h>
 
@@ -14,12 +15,11 @@ namespace fs = std::filesystem;
 namespace {
 
 struct PlayerStoreTest : ::testing::Test {
+    gt::test::TempDir tmp{"gemtide-store"};
     fs::path dir;
     std::vector<std::string> logs;
     void SetUp() override {
-        dir = fs::temp_directory_path() /
-              ("gemtide-store-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) + "-" +
-               ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        dir = tmp / "t";
         fs::remove_all(dir);
         fs::create_directories(dir);
         std::ofstream(dir / "prefs.json") << R"({"GameData":"kept"})";

@@ -13,6 +13,7 @@
 #include "platform/headless/HeadlessBackend.hpp"
 #include "player/Data.hpp"
 #include "support/FaultyFileSystem.hpp"
+#include "support/TempDir.hpp"
 
 #include <gtest/gtest.h>
 
@@ -28,12 +29,11 @@ namespace fs = std::filesystem;
 namespace {
 
 struct RunnersTest : ::testing::Test {
+    gt::test::TempDir tmp{"gemtide-runners"};
     fs::path dir;
     std::vector<std::string> logs;
     void SetUp() override {
-        dir = fs::temp_directory_path() /
-              ("gemtide-runners-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) + "-" +
-               ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        dir = tmp / "t";
         fs::remove_all(dir);
         fs::create_directories(dir);
         gt::SetLogSink([this](gt::LogKind, std::string_view line) { logs.emplace_back(line); });

@@ -7,28 +7,23 @@
 #include "platform/Prefs.hpp"
 #include "platform/PrefsLock.hpp"
 #include "platform/sdl/SdlBackend.hpp"
+#include "support/TempDir.hpp"
 
 #include <gtest/gtest.h>
 
 #include <cstdlib>
-#include <filesystem>
 #include <optional>
 #include <sstream>
-
-namespace fs = std::filesystem;
 
 namespace {
 
 struct SaveStressTest : ::testing::Test {
-    fs::path home;
+    gt::test::TempDir home{"gemtide-stress"};
     std::optional<std::string> oldHome, oldXdg;
     void SetUp() override {
-        home = fs::temp_directory_path() /
-               ("gemtide-stress-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()));
-        fs::remove_all(home);
         if (const char* h = std::getenv("HOME")) oldHome = h;
         if (const char* x = std::getenv("XDG_DATA_HOME")) oldXdg = x;
-        setenv("HOME", home.c_str(), 1);
+        setenv("HOME", home.Path().c_str(), 1);
         unsetenv("XDG_DATA_HOME");
         gt::SetLogSink([](gt::LogKind, std::string_view) {});
     }
@@ -36,7 +31,6 @@ struct SaveStressTest : ::testing::Test {
         gt::SetLogSink(nullptr);
         oldHome ? setenv("HOME", oldHome->c_str(), 1) : unsetenv("HOME");
         if (oldXdg) setenv("XDG_DATA_HOME", oldXdg->c_str(), 1);
-        fs::remove_all(home);
     }
     static std::string Stress(std::uint64_t saves, int* rc) {
         Options o;

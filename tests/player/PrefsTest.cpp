@@ -9,6 +9,7 @@
 #include "platform/PrefsLock.hpp"
 #include "player/Data.hpp"
 #include "support/FaultyFileSystem.hpp"
+#include "support/TempDir.hpp"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
@@ -34,13 +35,12 @@ using gt::test::FsStep;
 namespace {
 
 struct PrefsFileTest : ::testing::Test {
+    gt::test::TempDir tmp{"gemtide-prefs"};
     fs::path dir;
     std::vector<std::string> logs;
 
     void SetUp() override {
-        dir = fs::temp_directory_path() /
-              ("gemtide-prefs-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) + "-" +
-               ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        dir = tmp / "t";
         fs::remove_all(dir);
         gt::SetLogSink([this](gt::LogKind, std::string_view line) { logs.emplace_back(line); });
     }

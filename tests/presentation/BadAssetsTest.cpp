@@ -12,6 +12,7 @@
 #include "platform/headless/RecordedAudio.hpp"
 #include "platform/sdl/SdlAudio.hpp"
 #include "presentation/atlas/AtlasManager.hpp"
+#include "support/TempDir.hpp"
 
 #include <gtest/gtest.h>
 
@@ -27,14 +28,13 @@ namespace fs = std::filesystem;
 namespace {
 
 struct BadAssetsTest : ::testing::Test {
+    gt::test::TempDir tmp{"gemtide-bad-assets"};
     fs::path dir;
     std::string savedAssets;
     std::vector<std::string> logs;
 
     void SetUp() override {
-        dir = fs::temp_directory_path() /
-              ("gemtide-bad-assets-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) +
-               "-" + ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        dir = tmp / "t";
         fs::remove_all(dir);
         fs::create_directories(dir / "art" / "Item");
         fs::create_directories(dir / "art" / "UI");

@@ -5,6 +5,7 @@
 #include "presentation/csv/Util.hpp"
 #include "presentation/sound/eSoundName.hpp"
 #include "support/CsvReference.hpp"
+#include "support/TempDir.hpp"
 
 #include <gtest/gtest.h>
 
@@ -280,9 +281,7 @@ class CsvResource : public ::testing::Test {
 protected:
     void SetUp() override {
         _saved = gt::AssetDir();
-        _dir = std::filesystem::temp_directory_path() /
-               ("gemtide-csv-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) + "-" +
-                ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        _dir = tmp / "t";
         std::filesystem::create_directories(_dir / "DataTable");
         gt::SetAssetDir(_dir.string());
         _oldSink = gt::SetLogSink([this](gt::LogKind, std::string_view line) { _log.emplace_back(line); });
@@ -292,6 +291,7 @@ protected:
         gt::SetAssetDir(_saved);
         std::filesystem::remove_all(_dir);
     }
+    gt::test::TempDir tmp{"gemtide-csv"};
     std::filesystem::path _dir;
     std::vector<std::string> _log;
 
