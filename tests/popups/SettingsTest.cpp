@@ -3,25 +3,22 @@
 // them), stop and start the music and effects, rumble when vibration comes on,
 // and the player's name is typed, refused or kept by the game services' own
 // store; the leave button shows only over a game.
-#include "../services/ServiceTestSupport.hpp"
 #include "platform/Haptics.hpp"
 #include "platform/Input.hpp"
 #include "platform/Prefs.hpp"
-#include "platform/World.hpp"
 #include "platform/headless/HeadlessBackend.hpp"
 #include "platform/headless/RecordedAudio.hpp"
 #include "platform/ui/Inspect.hpp"
-#include "platform/ui/Root.hpp"
 #include "platform/ui/Text.hpp"
 #include "platform/ui/TextField.hpp"
 #include "platform/ui/Theme.hpp"
 #include "platform/ui/Toggle.hpp"
 #include "player/Data.hpp"
 #include "popups/PopupContainer.hpp"
-#include "popups/UIManager.hpp"
 #include "presentation/sound/SoundManager.hpp"
 #include "services/HapticManager.hpp"
 #include "services/leaderboard/LocalGameServices.hpp"
+#include "support/InterfaceScene.hpp"
 
 #include <gtest/gtest.h>
 
@@ -33,12 +30,7 @@ namespace {
 using gt::ui::inspect::ClickResult;
 constexpr std::string_view kPopup = "Popups/SettingPopup/Panel";
 
-struct SettingsScene {
-    gt::World world;
-    gt::WorldScope scope{world};
-    gt::HeadlessBackend backend;
-    svc_test::TempFolder folder;
-    svc_test::MainQueue queue;
+struct SettingsScene : InterfaceScene {
     gt::MemoryPrefs prefs;
     Data data{prefs};
     gt::RecordedAudio audio;
@@ -47,15 +39,9 @@ struct SettingsScene {
     HapticManager haptics{&rumble};
     gt::MemoryPrefs identity;
     std::unique_ptr<LocalGameServices> services;
-    gt::Node canvas{"Canvas"};
-    gt::ui::Root interface { &canvas };
-    UIManager ui;
     std::unique_ptr<PopupContainer> popups;
 
     SettingsScene() {
-        canvas.space = gt::Space::Canvas;
-        backend.SetScene(nullptr, &canvas);
-        ui.SetInterface(&interface);
         data.LoadGameData();
         sound = std::make_unique<SoundManager>(audio);
         LocalGameServices::Settings s;
@@ -70,17 +56,16 @@ struct SettingsScene {
     }
     ~SettingsScene() {
         ui.SetPopupContainer(nullptr);
-        ui.SetInterface(nullptr);
         popups.reset();
     }
     SettingPopup& Popup() { return popups->SettingPopup(); }
     std::string Path(std::string_view rest) { return std::string(kPopup) + "/" + std::string(rest); }
     ClickResult Click(std::string_view rest) {
-        const auto r = gt::ui::inspect::Click(backend, interface, Path(rest));
+        const auto r = InterfaceScene::Click(Path(rest));
         queue.Drain();
         return r;
     }
-    std::string_view TextAt(std::string_view rest) { return gt::ui::inspect::TextAt(interface, Path(rest)); }
+    std::string_view TextAt(std::string_view rest) { return InterfaceScene::TextAt(Path(rest)); }
     void Step(const std::function<void()>& input = {}) {
         backend.Step(input, gt::HeadlessBackend::Draw::No);
         queue.Drain();
@@ -163,7 +148,7 @@ TEST(SettingsPopupTest, VibrationSwitchedOnRumblesOnceThroughTheHapticsAndOffNev
     ASSERT_EQ(s.Click("Vibration/Switch"), ClickResult::Clicked); // on
     EXPECT_EQ(rumbles(), std::vector<long>{SettingPopup::RumbleOnMs});
     ASSERT_EQ(s.Click("Vibration/Switch"), ClickResult::Clicked); // off: nothing more
-    HapticManager::Inst->Enter(200); // the board's rumbles stay quiet too
+    HapticManager::Inst->Enter(200);                              // the board's rumbles stay quiet too
     EXPECT_EQ(rumbles(), std::vector<long>{SettingPopup::RumbleOnMs});
 }
 

@@ -3,6 +3,7 @@
 #pragma once
 #include "platform/Log.hpp"
 #include "services/MainThread.hpp"
+#include "support/TempDir.hpp"
 
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -71,19 +72,8 @@ private:
 
 // A fresh folder under the system's temporary folder, removed afterwards.
 struct TempFolder {
-    std::filesystem::path path;
-    TempFolder() {
-        const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-        path =
-            std::filesystem::temp_directory_path() / ("gemtide-svc-" + std::string(info->test_suite_name()) +
-                                                      "-" + info->name() + "-" + std::to_string(::getpid()));
-        std::filesystem::remove_all(path);
-        std::filesystem::create_directories(path);
-    }
-    ~TempFolder() {
-        std::error_code ec;
-        std::filesystem::remove_all(path, ec);
-    }
+    gt::test::TempDir dir{"gemtide-svc"};
+    std::filesystem::path path = dir.Path();
     std::string File(const std::string& name) const { return (path / name).string(); }
     std::vector<std::string> Names() const {
         std::vector<std::string> names;

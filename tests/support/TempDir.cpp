@@ -15,6 +15,12 @@ TempDir::TempDir(std::string_view prefix) {
     if (!::mkdtemp(name.data()))
         throw std::system_error(errno, std::generic_category(), "mkdtemp " + pattern);
     _path = name.data();
+    // Open to others like any folder a test makes: a test that gives up its
+    // rights in a child process still reaches the files inside.
+    std::filesystem::permissions(
+        _path, std::filesystem::perms::owner_all | std::filesystem::perms::group_read |
+                   std::filesystem::perms::group_exec | std::filesystem::perms::others_read |
+                   std::filesystem::perms::others_exec);
 }
 
 TempDir::~TempDir() {
