@@ -2,7 +2,6 @@
 // each other and to the backend (art sized for the board, vibration reaching the
 // device), games start in either mode, and the developer keys act.
 #include "app/Assembly.hpp"
-#include "presentation/ui/Background.hpp"
 #include "board/GameManager.hpp"
 #include "platform/Input.hpp"
 #include "platform/headless/HeadlessBackend.hpp"
@@ -10,6 +9,7 @@
 #include "player/Data.hpp"
 #include "presentation/atlas/AtlasManager.hpp"
 #include "presentation/sound/SoundManager.hpp"
+#include "presentation/ui/Background.hpp"
 #include "presentation/ui/FrameChecker.hpp"
 #include "services/HapticManager.hpp"
 

@@ -20,6 +20,8 @@
 #include "popups/UIManager.hpp"
 #include "services/ads/AdsManager.hpp"
 
+#include "HeadlessGameFixture.hpp"
+
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -34,42 +36,10 @@
 
 namespace {
 
-class GameLifecycleTest : public ::testing::Test {
+class GameLifecycleTest : public HeadlessGameFixture {
 public:
-    void Start(Options::Mode mode, std::uint64_t seed = 11) {
-        scope.reset();
-        game.reset();
-        HeadlessGame::Settings s;
-        s.mode = mode;
-        s.seed = seed;
-        s.bot = false;
-        s.tempPrefs = true; // the record and the leaderboards in a folder of their own
-        game = std::make_unique<HeadlessGame>(std::move(s));
-        ASSERT_TRUE(game->Ok());
-        scope.emplace(game->World());
-    }
-    void TearDown() override {
-        scope.reset();
-        game.reset();
-    }
-
-    GameManager& Gm() { return *GameManager::Inst; }
-    PopupContainer& Popups() { return *UIManager::Inst->Popup(); }
     GameUI& Hud() { return *UIManager::Inst->GetGameUI(); }
 
-    void Step(int frames = 1) {
-        for (int i = 0; i < frames; ++i)
-            game->Step();
-    }
-    // Steps until `done` holds; `wall` gives threads (the ad network) a moment per frame.
-    bool StepUntil(const std::function<bool()>& done, int maxFrames = 60 * 30, bool wall = false) {
-        for (int i = 0; i < maxFrames; ++i) {
-            if (done()) return true;
-            Step();
-            if (wall) std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        }
-        return done();
-    }
     // The start announcement has played and the board takes input.
     bool Opened() {
         return StepUntil([this] { return !Gm().isGameEnd; }, 300);
@@ -129,9 +99,6 @@ public:
                 n += Gm().currMap(x, y) == nullptr;
         return n;
     }
-
-    std::unique_ptr<HeadlessGame> game;
-    std::optional<gt::WorldScope> scope;
 };
 
 // ---- a life, the result, retry and exit ----

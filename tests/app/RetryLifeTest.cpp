@@ -11,6 +11,8 @@
 #include "popups/PopupContainer.hpp"
 #include "popups/UIManager.hpp"
 
+#include "HeadlessGameFixture.hpp"
+
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -19,30 +21,9 @@
 
 namespace {
 
-struct RetryLifeTest : ::testing::Test {
-    std::unique_ptr<HeadlessGame> game;
-    std::optional<gt::WorldScope> scope;
-
-    void SetUp() override {
-        HeadlessGame::Settings s;
-        s.bot = false;
-        s.tempPrefs = true;
-        game = std::make_unique<HeadlessGame>(std::move(s));
-        ASSERT_TRUE(game->Ok());
-        scope.emplace(game->World());
-    }
-    void TearDown() override {
-        scope.reset();
-        game.reset();
-    }
-    GameManager& Gm() { return *GameManager::Inst; }
-    PopupContainer& Popups() { return *UIManager::Inst->Popup(); }
+struct RetryLifeTest : HeadlessGameFixture {
+    void SetUp() override { Start(); }
     Data& Record() { return *Data::Inst; }
-    bool StepUntil(const std::function<bool()>& done, int frames = 60 * 30) {
-        for (int i = 0; i < frames && !done(); ++i)
-            game->Step();
-        return done();
-    }
     // The game ends with no life left, and its result is up.
     void EndWithLives(std::int32_t lives, std::int32_t coins) {
         ASSERT_TRUE(StepUntil([this] { return !Gm().isGameEnd; }, 300));
