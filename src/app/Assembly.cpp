@@ -173,6 +173,7 @@ Assembly::Assembly(Config config) : _config(std::move(config)) {
     _ui->onBackKeyFree = [this] { _pause->Pause(); };
     _gameUI->SetInterface(*_interface, [this] { _pause->Pause(); });
     if (_config.blitzSeconds > 0) _game->_timerMax = _config.blitzSeconds;
+    _game->_spendsLives = _config.spendsLives;
 
     _frameChecker = std::make_unique<FrameChecker>();
     _frameChecker->SetVisible(false);

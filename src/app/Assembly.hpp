@@ -76,6 +76,8 @@ public:
         float blitzSeconds = 0;
         // The developer keys (new games, item making, the bomb, the frame read-out).
         bool devKeys = true;
+        // Each game's start spends one of the player's lives (false: bot games).
+        bool spendsLives = true;
     };
 
     explicit Assembly(Config config);

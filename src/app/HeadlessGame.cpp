@@ -74,6 +74,8 @@ HeadlessGame::HeadlessGame(Settings settings) : _settings(std::move(settings)) {
     config.devLegend = false;
     config.effects = _settings.effects;
     config.blitzSeconds = _settings.blitzSeconds;
+    // The bot's games are not the player's: they spend no lives, however many it plays.
+    config.spendsLives = !_settings.bot;
     config.haptics = &_backend->Haptics();
     _game = std::make_unique<Assembly>(config);
     InstallFaultPoint(*_game, _settings.faultPoint);

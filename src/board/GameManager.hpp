@@ -102,6 +102,9 @@ public:
     float _hintTimer = 0;
     bool _isPlayed_WarningTime = false;
     float _timerMax = 60;
+    // A game's start spends one of the player's lives; bot games (the simulator,
+    // headless bot runs) are not the player's and play without.
+    bool _spendsLives = true;
     float _timer = 0;
     bool _itemMake = true;
     int _bombCnt = 2;
@@ -238,6 +241,7 @@ private:
     void OnGameStartShown();
     // One life goes into the game; the refill clock starts when the count was full.
     void SpendLife();
+    bool _noLifeLogged = false;
     // No bomb stays armed between games.
     void DisarmBomb();
     void FitCamera();

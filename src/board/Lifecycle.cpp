@@ -132,11 +132,13 @@ void GameManager::OnGameStartShown() {
 
 void GameManager::SpendLife() {
     Data* data = Data::Inst;
-    if (!data) return;
+    if (!data || !_spendsLives) return;
     // The callers check for a life first; a start without one (a developer key, a
-    // headless run) costs nothing rather than storing a negative count.
+    // scripted headless run) costs nothing rather than storing a negative count,
+    // and says so once.
     if (data->LifeCnt() <= 0) {
-        gt::Log("GameStart: no life left to spend; this game costs none");
+        if (!_noLifeLogged) gt::Log("GameStart: no life left to spend; games started without one cost none");
+        _noLifeLogged = true;
         return;
     }
     if (data->LifeCnt() == GameData::MaxLife) {

@@ -10,6 +10,7 @@
 #include "flow/BlitzSystem.hpp"
 #include "flow/GameUI.hpp"
 #include "flow/HudWidgets.hpp"
+#include "platform/Log.hpp"
 #include "platform/headless/HeadlessBackend.hpp"
 #include "platform/ui/Button.hpp"
 #include "platform/ui/Inspect.hpp"
@@ -32,7 +33,9 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <thread>
+#include <vector>
 
 namespace {
 
@@ -131,6 +134,25 @@ TEST_F(GameLifecycleTest, EachGameSpendsOneLifeAndRetryStartsTheSameModeAgain) {
     EXPECT_EQ(data.LifeDate(), refillStart) << "the clock runs on from the first life spent";
     ASSERT_TRUE(Opened());
     EXPECT_GT(Gm()._timer, 59.0f) << "a fresh countdown";
+}
+
+// A start with no life left (the developer keys start games without asking)
+// costs nothing, stores no negative count, and says so once, not at every game.
+TEST_F(GameLifecycleTest, StartsWithNoLifeLeftCostNothingAndSaySoOnce) {
+    Start(Options::Mode::Blitz);
+    Data& data = *Data::Inst;
+    data.SetLifeCnt(0);
+    std::vector<std::string> log;
+    const gt::LogSink old =
+        gt::SetLogSink([&log](gt::LogKind, std::string_view line) { log.emplace_back(line); });
+    for (int i = 0; i < 3; ++i)
+        game->StartGame(i % 2 ? eGameMode::Endless : eGameMode::Blitz);
+    gt::SetLogSink(old);
+    EXPECT_EQ(data.LifeCnt(), 0);
+    int told = 0;
+    for (const std::string& line : log)
+        told += line.find("no life left") != std::string::npos;
+    EXPECT_EQ(told, 1);
 }
 
 TEST_F(GameLifecycleTest, LeavingForTheLobbyRemovesTheBoardAndNothingRunsOn) {

@@ -4,11 +4,13 @@
 #include "app/Simulation.hpp"
 #include "app/HeadlessGame.hpp"
 #include "board/GameManager.hpp"
+#include "platform/Log.hpp"
 #include "player/Data.hpp"
 
 #include <gtest/gtest.h>
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace {
@@ -70,6 +72,26 @@ TEST(Simulation, AReusedBoardPlaysEachGameAsAFreshOne) {
         EXPECT_EQ(recorded.front().Turns(), reused.stats.turns);
         EXPECT_EQ(recorded.front().Ending()->value, reused.score);
     }
+}
+
+// A worker plays thousands of games on one record: the bot's games are not the
+// player's, so they spend no lives and never run out of them.
+TEST(Simulation, TheBotsGamesSpendNoLives) {
+    HeadlessGame::Settings s;
+    s.sound = false;
+    s.effects = false;
+    HeadlessGame game(std::move(s));
+    ASSERT_TRUE(game.Ok());
+    std::vector<std::string> log;
+    const gt::LogSink old =
+        gt::SetLogSink([&log](gt::LogKind, std::string_view line) { log.emplace_back(line); });
+    for (std::uint64_t seed = 1; seed <= GameData::MaxLife + 2; ++seed)
+        game.NewGame(seed);
+    gt::SetLogSink(old);
+    gt::WorldScope scope(game.World());
+    EXPECT_EQ(Data::Inst->LifeCnt(), GameData::MaxLife);
+    for (const std::string& line : log)
+        EXPECT_EQ(line.find("life"), std::string::npos) << line;
 }
 
 } // namespace
