@@ -132,6 +132,36 @@ TEST_F(WindowLoop, RunsWholeStepsDrawsOncePerFrameAndHandsInputToTheNextStep) {
     EXPECT_EQ(downsSeen[6], 1);
 }
 
+// The first pass of the loop steps and draws at once, before a step's time has passed; the
+// steps after it keep the clock's pace.
+TEST(WindowLoopStart, TheFirstStepAndFrameDoNotWaitForTheClock) {
+    setenv("SDL_VIDEODRIVER", "dummy", 1);
+    gt::World world;
+    gt::WorldScope scope(world);
+    double now = 0;
+    int sleeps = 0;
+    gt::SdlBackend::Options o;
+    o.vsync = false;
+    o.clock = [&now] { return now; };
+    // Every sleep lasts exactly one step, however long the pass took.
+    o.sleep = [&now, &sleeps](double) {
+        ++sleeps;
+        now += FixedStep::DefaultStep;
+    };
+    gt::SdlBackend backend(o);
+    if (!backend.Ok()) GTEST_SKIP() << "no SDL window on this machine";
+    std::vector<int> sleepsBeforeStep;
+    backend.Run(
+        [&] {
+            sleepsBeforeStep.push_back(sleeps);
+            if (sleepsBeforeStep.size() == 3) backend.Quit();
+        },
+        {});
+    // No sleep before the first step; one step's sleep before each of the others.
+    EXPECT_EQ(sleepsBeforeStep, (std::vector<int>{0, 1, 2}));
+    EXPECT_EQ(backend.FramesDrawn(), 3u);
+}
+
 // A frame rate cap below the step rate draws on some steps only; every step still runs.
 TEST(WindowLoopCap, DrawsAtMostTheCappedRateAndStillRunsEveryStep) {
     setenv("SDL_VIDEODRIVER", "dummy", 1);

@@ -308,8 +308,11 @@ void SdlBackend::Run(const std::function<void()>& beforeStep, const std::functio
             if (onResize) onResize();
         }
         const double workStart = counter();
-        const int due = steps.Advance(now - last);
+        int due = steps.Advance(now - last);
         last = now;
+        // The first step runs at once: the first frame shows without waiting a step's time for
+        // it (the game then stays one step ahead of the clock, which changes no step).
+        if (_stepsRun == 0 && due == 0) due = 1;
         // Drawn once per frame, inside its last step (before that step's end-of-frame waits), unless
         // the frame rate cap says it is too early.
         const bool draw = due > 0 && now >= nextDraw - 0.001;
