@@ -14,15 +14,6 @@ std::optional<int> Answer(std::string_view what, std::optional<int> live) {
     return live;
 }
 
-void SetPaused(bool paused) {
-    if (Playback::Inst) return; // the playback applies the recorded changes itself
-    gt::World& world = gt::World::Current();
-    if (Recorder* r = Recorder::Inst) r->LogPause(paused);
-    // Inside a step the change waits for the step's end, so the whole step runs
-    // on one clock, and a replay, which changes it between steps, runs the same.
-    world.Defer([&world, paused] { world.SetGamePaused(paused); });
-}
-
 void Await(std::string_view what, Then then) {
     if (Playback* p = Playback::Inst) p->Await(what, std::move(then));
 }

@@ -1,11 +1,14 @@
 // What the interface tells a recorded game, and what a replay tells the
-// interface back: the one small API popups, the pause control and the reward
-// flows use so that their part of a game is recorded and replayed.
+// interface back: the one small API popups and the reward flows use so that
+// their part of a game is recorded and replayed.
 //
-// The board's input (pointer and keys) is recorded by itself; these calls are
-// for everything else the player decides, and for results that arrive from
-// outside the game. Each works on the current world, and does the plain thing
-// when the world's game is neither recorded nor replayed.
+// The game's input (pointer, keys, the window losing focus) is recorded by
+// itself, and what it does is replayed with it: the pause, asked for by the P
+// or back key, the HUD's button or a focus loss and ended on the pause popup's
+// buttons, needs no call here. These calls are for answers a control takes
+// other than through that input, and for results that arrive from outside the
+// game. Each works on the current world, and does the plain thing when the
+// world's game is neither recorded nor replayed.
 //
 //  - A control reads the player's answer through Answer, at the place where it
 //    would read its button, once per step while it waits:
@@ -16,10 +19,6 @@
 //    recorded one is returned in the step it was given, so the control acts at
 //    exactly the same point of the same step. An answer the replay holds for a
 //    step in which no control asks for it is a divergence: the replay stops there.
-//  - Pause and resume go through SetPaused instead of World::SetGamePaused: the
-//    change holds from the next step (asked inside a step, it waits for the
-//    step's end), and it is logged for that step. In a replay the live calls are
-//    ignored and the recorded changes are applied by the replay itself.
 //  - An asynchronous result (an ad's reward) is reported with Arrive when it
 //    reaches the main thread, and the game acts on it in `then`. A flow that
 //    starts waiting for one calls Await first: in a replay, where no ad plays,
@@ -35,8 +34,6 @@
 namespace replay {
 
 std::optional<int> Answer(std::string_view what, std::optional<int> live);
-
-void SetPaused(bool paused);
 
 using Then = std::function<void(int value)>;
 void Await(std::string_view what, Then then);

@@ -123,10 +123,6 @@ void Playback::BeforeStep() {
         case Event::Kind::FocusLost:
             gt::Input::LoseFocus();
             break;
-        case Event::Kind::Pause:
-        case Event::Kind::Resume:
-            _world.SetGamePaused(e.kind == Event::Kind::Pause);
-            break;
         case Event::Kind::Answer:
             _answers.push_back({e.name, static_cast<int>(e.value), e.step});
             break;

@@ -43,14 +43,6 @@ std::uint64_t Recorder::StepNow() const {
     return stepStillOn ? _steps - 1 : _steps;
 }
 
-std::uint64_t Recorder::StepOfClockChange() const {
-    // A change asked for inside a step holds from the next one; between steps,
-    // from the step about to begin.
-    if (!_captured) return 0;
-    if (_world.InStep()) return _steps;
-    return _world.Clock(gt::TimeDomain::Interface).count == _clockAtCapture ? _steps - 1 : _steps;
-}
-
 void Recorder::Push(Event e) {
     if (_recording) _replay.events.push_back(e);
 }
@@ -139,15 +131,6 @@ void Recorder::LogArrive(std::string_view what, int value) {
     Push(e);
 }
 
-void Recorder::LogPause(bool paused) {
-    if (!_recording || _pausedAsLogged == paused) return;
-    _pausedAsLogged = paused;
-    Event e;
-    e.step = StepOfClockChange();
-    e.kind = paused ? Event::Kind::Pause : Event::Kind::Resume;
-    Push(e);
-}
-
 void Recorder::OnGameStart(GameManager& gm) {
     if (_recording) Finish(Event::Kind::Left);
     _replay = Replay{};
@@ -165,7 +148,6 @@ void Recorder::OnGameStart(GameManager& gm) {
     _steps = midStep ? 1 : 0;
     _captured = midStep;
     _held = gt::Input::PointerHeld();
-    _pausedAsLogged = _world.GamePaused();
     _recording = true;
 }
 

@@ -39,7 +39,6 @@ public:
 
     // The events of replay/Interface.hpp.
     void LogAnswer(std::string_view what, int value);
-    void LogPause(bool paused);
     void LogArrive(std::string_view what, int value);
 
     bool Recording() const { return _recording; }
@@ -57,9 +56,8 @@ public:
     void OnGameExit(GameManager& gm) override;
 
 private:
-    // The step an event of now belongs to, and the first step a clock change holds for.
+    // The step an event of now belongs to.
     std::uint64_t StepNow() const;
-    std::uint64_t StepOfClockChange() const;
     void Push(Event e);
     void Finish(Event::Kind how);
 
@@ -72,8 +70,7 @@ private:
     std::uint64_t _clockAtCapture = 0; // interface steps of the world at the last capture
     bool _captured = false;            // a capture happened since the game started
     bool _held = false;
-    bool _pausedAsLogged = false; // the game clock as the recording has it
-    std::int32_t _x = 0, _y = 0;  // the pointer's last recorded position
+    std::int32_t _x = 0, _y = 0; // the pointer's last recorded position
 };
 
 } // namespace replay

@@ -21,9 +21,8 @@ constexpr bool EveryKeyNamed() {
 }
 static_assert(EveryKeyNamed(), "a key without a name in replays");
 
-constexpr std::array<std::string_view, 12> kKindNames = {"press",  "move",   "release",    "key",
-                                                         "pause",  "resume", "focus-lost", "answer",
-                                                         "arrive", "turn",   "end",        "left"};
+constexpr std::array<std::string_view, 10> kKindNames = {"press",  "move",   "release", "key", "focus-lost",
+                                                         "answer", "arrive", "turn",    "end", "left"};
 
 std::string_view KindName(Event::Kind k) {
     return kKindNames[static_cast<std::size_t>(k)];
@@ -196,8 +195,6 @@ std::string Write(const Replay& r) {
             out += ' ';
             Append(out, e.value);
             break;
-        case Event::Kind::Pause:
-        case Event::Kind::Resume:
         case Event::Kind::FocusLost:
             break;
         }
@@ -304,8 +301,6 @@ std::optional<Replay> Read(std::string_view text, std::string* error) {
             e.key = *key;
             break;
         }
-        case Event::Kind::Pause:
-        case Event::Kind::Resume:
         case Event::Kind::FocusLost:
             if (args != 0) return bad("expected '<step> " + std::string(w[1]) + "'");
             break;

@@ -14,7 +14,6 @@
 // game started. Events:
 //   press|move|release <x> <y>     the pointer as the game saw it, in 1/256 cell
 //   key <name>                     a key pressed in that step
-//   pause | resume                 the game clock stopped or started again
 //   focus-lost                     the window lost the focus (or went to the background)
 //   answer <name> <value>          the player's answer to the interface
 //   arrive <name> <value>          an asynchronous result (an ad's reward)
@@ -39,20 +38,7 @@ enum class Mode : std::uint8_t { Blitz, Endless };
 std::string_view ModeName(Mode m);
 
 struct Event {
-    enum class Kind : std::uint8_t {
-        Press,
-        Move,
-        Release,
-        Key,
-        Pause,
-        Resume,
-        FocusLost,
-        Answer,
-        Arrive,
-        Turn,
-        End,
-        Left
-    };
+    enum class Kind : std::uint8_t { Press, Move, Release, Key, FocusLost, Answer, Arrive, Turn, End, Left };
     std::uint64_t step = 0;
     Kind kind = Kind::Move;
     std::int32_t x = 0, y = 0;   // Press, Move, Release: world position in 1/PositionScale cell

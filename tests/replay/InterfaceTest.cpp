@@ -1,7 +1,7 @@
 // The interface's part of a recorded game (replay/Interface.hpp): a control's
-// answer, a pause and its resume, and an asynchronous result are recorded with
-// their steps and come back in exactly those steps when the game is replayed,
-// while the live calls of the replayed game are ignored.
+// answer and an asynchronous result are recorded with their steps and come back
+// in exactly those steps when the game is replayed, while the live calls of the
+// replayed game are ignored.
 #include "replay/Interface.hpp"
 #include "app/HeadlessGame.hpp"
 #include "board/GameManager.hpp"
@@ -20,29 +20,24 @@ using Moment = std::pair<std::uint64_t, int>; // step, value
 
 // A stand-in for the popups and the reward flow: what it does, and when, is
 // fixed by its step count; what it receives is written down. It runs on the
-// interface clock, as popups do, so it keeps running while the game is paused.
+// interface clock, as popups do.
 class Control : public gt::Behaviour {
 public:
     Control() : gt::Behaviour(gt::TimeDomain::Interface) {}
     void Update() override {
-        paused.push_back(gt::World::Current().GamePaused()); // the clock this step ran on
         // The player answers at step 100 (a replay ignores that and answers by itself).
         const std::optional<int> live = step == 100 ? std::optional<int>(7) : std::nullopt;
         if (auto a = replay::Answer("test-answer", live)) answers.emplace_back(step, *a);
         if (step == 150) replay::Await("reward", [this](int v) { rewards.emplace_back(step, v); });
-        if (step == 200) replay::SetPaused(true);
-        if (step == 300) replay::SetPaused(false);
         if (step == 400) replay::Arrive("reward", 3, [this](int v) { rewards.emplace_back(step, v); });
         ++step;
     }
     std::uint64_t step = 0;
     std::vector<Moment> answers, rewards;
-    std::vector<bool> paused;
 };
 
 struct Played {
     std::vector<Moment> answers, rewards;
-    std::vector<bool> paused;
     replay::Playback::Outcome outcome;
 };
 
@@ -56,14 +51,14 @@ Played Play(HeadlessGame::Settings s, std::uint64_t steps) {
     }
     for (std::uint64_t i = 0; i < steps && !(game.Playback() && game.Playback()->Done()); ++i)
         game.Step();
-    Played r{control->answers, control->rewards, control->paused, {}};
+    Played r{control->answers, control->rewards, {}};
     if (game.Playback()) r.outcome = game.Playback()->Result();
     gt::WorldScope scope(game.World());
     control.reset();
     return r;
 }
 
-TEST(ReplayInterface, AnswersPausesAndResultsComeBackInTheirSteps) {
+TEST(ReplayInterface, AnswersAndResultsComeBackInTheirSteps) {
     std::vector<replay::Replay> recorded;
     HeadlessGame::Settings live;
     live.seed = 3;
@@ -73,22 +68,14 @@ TEST(ReplayInterface, AnswersPausesAndResultsComeBackInTheirSteps) {
     const replay::Replay& r = recorded.front();
     ASSERT_EQ(r.Ending()->kind, replay::Event::Kind::End);
 
-    // As recorded: the answer in its step, the pause from the step after the
-    // one it was asked in (that step runs to its end on the clock it began with).
+    // As recorded: the answer and the result in their steps.
     EXPECT_EQ(first.answers, (std::vector<Moment>{{100, 7}}));
     EXPECT_EQ(first.rewards, (std::vector<Moment>{{400, 3}}));
-    ASSERT_GT(first.paused.size(), 301u);
-    EXPECT_FALSE(first.paused[200]);
-    EXPECT_TRUE(first.paused[201]);
-    EXPECT_TRUE(first.paused[300]);
-    EXPECT_FALSE(first.paused[301]);
     const auto count = [&r](replay::Event::Kind k) {
         return std::count_if(r.events.begin(), r.events.end(),
                              [k](const replay::Event& e) { return e.kind == k; });
     };
     EXPECT_EQ(count(replay::Event::Kind::Answer), 1);
-    EXPECT_EQ(count(replay::Event::Kind::Pause), 1);
-    EXPECT_EQ(count(replay::Event::Kind::Resume), 1);
     EXPECT_EQ(count(replay::Event::Kind::Arrive), 1);
 
     HeadlessGame::Settings back;
@@ -98,9 +85,6 @@ TEST(ReplayInterface, AnswersPausesAndResultsComeBackInTheirSteps) {
     EXPECT_EQ(second.outcome.score, r.Ending()->value);
     EXPECT_EQ(second.answers, first.answers);
     EXPECT_EQ(second.rewards, first.rewards);
-    const std::size_t n = std::min(first.paused.size(), second.paused.size());
-    EXPECT_TRUE(std::equal(first.paused.begin(), first.paused.begin() + static_cast<std::ptrdiff_t>(n),
-                           second.paused.begin()));
 }
 
 TEST(ReplayInterface, AnAnswerNoControlTakesStopsTheReplay) {

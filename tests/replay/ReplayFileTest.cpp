@@ -34,8 +34,6 @@ replay::Replay Sample() {
     add(3, Event::Kind::Release);
     add(3, Event::Kind::Key).key = gt::Key::Space;
     add(3, Event::Kind::Key).key = gt::Key::Back;
-    add(9, Event::Kind::Pause);
-    add(70, Event::Kind::Resume);
     add(70, Event::Kind::FocusLost);
     Event& a = add(71, Event::Kind::Answer);
     a.name = *r.NameIndex("bomb-offer");
@@ -101,9 +99,9 @@ TEST(ReplayFile, TheReaderRefusesAnythingElseAndNamesTheLine) {
         {"seconds spelt long", "gemtide-replay 1\nrules 1\nmode blitz\nseed 1\nset blitz-seconds 60.0\n",
          "line 5"},
         {"double space", head + "0  press 1 0\n", "line 7"},
-        {"trailing space", head + "0 pause \n", "line 7"},
-        {"tab", head + "0\tpause\n", "line 7"},
-        {"carriage return", head + "0 pause\r\n", "line 7"},
+        {"trailing space", head + "0 focus-lost \n", "line 7"},
+        {"tab", head + "0\tfocus-lost\n", "line 7"},
+        {"carriage return", head + "0 focus-lost\r\n", "line 7"},
         {"unknown key", head + "0 key f13\n", "line 7"},
         {"bad name", head + "0 answer Result 1\n", "line 7"},
         {"value past 32 bits", head + "0 answer result 2147483648\n", "line 7"},
@@ -111,7 +109,7 @@ TEST(ReplayFile, TheReaderRefusesAnythingElseAndNamesTheLine) {
         {"short hash", head + "1 turn 1 0000\n", "line 7"},
         {"upper-case hash", head + "1 turn 1 000000000000000A\n", "line 7"},
         {"negative score", head + "1 end -5\n", "line 7"},
-        {"after the end", head + "1 end 5\n2 pause\n", "line 8: text after the game's end"},
+        {"after the end", head + "1 end 5\n2 focus-lost\n", "line 8: text after the game's end"},
         {"empty line", head + "\n", "line 7: empty line"},
         {"too many words", head + "1 press 1 2 3 4 5\n", "line 7"},
     };
