@@ -519,31 +519,43 @@ def arrow_red():
 
 # ---------------------------------------------------------------- lettering
 
-def lettering(name, note, lines, extra=None, width=None, pad=16, top_room=0, bottom_room=0):
-    """A document holding lines of lettering, centred: each line is (word, style, k)."""
+def lettering(name, note, lines, extra=None, width=None, pad=16, top_room=0, bottom_room=0, line_gap=0,
+              glints=None):
+    """A document holding lines of lettering, centred: each line is (word, style, k).
+    `extra` draws under the lettering, `glints` over it (sparkles catching the light)."""
     sizes = [word_size(w, k) for w, _, k in lines]
     w = width or max(sz[0] for sz in sizes) + 2 * pad
-    h = sum(sz[1] for sz in sizes) + 2 * pad + top_room + bottom_room
+    h = sum(sz[1] for sz in sizes) + line_gap * (len(lines) - 1) + 2 * pad + top_room + bottom_room
     s = Svg(w, h, note)
     if extra:
         extra(s, w, h)
     y = pad + top_room
     for (word, style, k), (lw, lh, px, py) in zip(lines, sizes):
         draw_word(s, word, STYLES[style] if isinstance(style, str) else style, (w - lw) / 2 + px, y + py, k)
-        y += lh
+        y += lh + line_gap
+    if glints:
+        glints(s, w, h)
     return s
 
 
+TAG_K = 0.44   # the mode word's scale on its plate
+TAG_H = 76     # the plate's height
+
+
 def mode_tag(s, cx, y, word, style, glyph):
-    """A small dark plate under "READY" naming the mode, with its glyph."""
-    lw, lh, px, py = word_size(word, 0.34, outline=7, shadow=4)
-    pw = lw + 70
+    """A dark plate under "READY" naming the mode, with its glyph in a room of its own
+    left of the word."""
+    lw, lh, px, py = word_size(word, TAG_K, outline=7, shadow=4)
+    glyph_room = 74
+    pw = glyph_room + lw + 22
     x = cx - pw / 2
-    s.add(rrect(x, y + 5, pw, 62, 31, fill=INK, fill_opacity=0.3))
+    s.add(rrect(x, y + 5, pw, TAG_H, TAG_H / 2, fill=INK, fill_opacity=0.3))
     body = s.linear([(0, P["Dusk"]), (1, P["Night"])])
-    s.add(rrect(x, y, pw, 62, 31, fill=body, stroke=INK, stroke_width=5))
-    glyph(s, x + 36, y + 31)
-    draw_word(s, word, STYLES[style], x + 62 + px, y + 31 - 17 - 1, 0.34, outline=7, shadow=4)
+    s.add(rrect(x, y, pw, TAG_H, TAG_H / 2, fill=body, stroke=INK, stroke_width=5))
+    glyph(s, x + 42, y + TAG_H / 2)
+    cap = 100 * TAG_K
+    draw_word(s, word, STYLES[style], x + glyph_room + px, y + TAG_H / 2 - cap / 2 - 1, TAG_K, outline=7,
+              shadow=4)
 
 
 def bolt(s, cx, cy):
@@ -591,8 +603,8 @@ def loading_spinner():
 
 def ready(mode_word, style, glyph, note):
     def extra(s, w, h):
-        mode_tag(s, w / 2, h - 86, mode_word, style, glyph)
-    return lettering("ready", note, [("READY?", "gold", 0.95)], extra=extra, bottom_room=80)
+        mode_tag(s, w / 2, h - TAG_H - 14, mode_word, style, glyph)
+    return lettering("ready", note, [("READY?", "gold", 0.95)], extra=extra, bottom_room=TAG_H + 8)
 
 
 @art
@@ -610,7 +622,7 @@ def go():
     def extra(s, w, h):
         for x, y, r in ((w * 0.12, h * 0.25, 16), (w * 0.9, h * 0.3, 12), (w * 0.82, h * 0.85, 9)):
             sparkle(s, x, y, r, P["Gold"])
-    return lettering("go", "the game begins", [("GO!", "leaf", 1.45)], extra=extra, pad=26)
+    return lettering("go", "the game begins", [("GO!", "leaf", 1.45)], glints=extra, pad=26)
 
 
 def praise(word, style, note):
@@ -618,7 +630,7 @@ def praise(word, style, note):
         for x, y, r in ((w * 0.06, h * 0.3, 13), (w * 0.95, h * 0.22, 16), (w * 0.9, h * 0.86, 10),
                         (w * 0.1, h * 0.84, 9)):
             sparkle(s, x, y, r, "#ffffff", 0.95)
-    return lettering(word, note, [(word, style, 0.78 if len(word) < 8 else 0.6)], extra=extra, pad=24)
+    return lettering(word, note, [(word, style, 0.78 if len(word) < 8 else 0.6)], glints=extra, pad=24)
 
 
 @art
@@ -639,14 +651,16 @@ def praise_excellent():
 def end_grade(word, style, lit, note):
     def extra(s, w, h):
         cx = w / 2
-        for i, (dx, dy, r) in enumerate(((-92, 58, 40), (0, 44, 50), (92, 58, 40))):
+        # The middle star stands highest; its tip and outline keep clear of the top edge.
+        for i, (dx, dy, r) in enumerate(((-92, 72, 40), (0, 60, 50), (92, 72, 40))):
             star(s, cx + dx, dy, r, lit=i < lit)
-    return lettering(word, note, [(word, style, 0.86 if len(word) < 8 else 0.66)], extra=extra, top_room=104)
+    return lettering(word, note, [(word, style, 0.86 if len(word) < 8 else 0.66)], extra=extra, top_room=118)
 
 
 @art
 def end_gameover():
-    return lettering("end_gameover", "game over: a score below 50,000", [("GAME", "lilac", 0.9), ("OVER", "lilac", 0.9)])
+    return lettering("end_gameover", "game over: a score below 50,000", [("GAME", "lilac", 0.9), ("OVER", "lilac", 0.9)],
+                     line_gap=8)
 
 
 @art
@@ -666,7 +680,8 @@ def end_excellent():
 
 @art
 def no_match():
-    return lettering("no_match", "no move is left on the board", [("NO MATCH", "white", 0.74)], pad=18)
+    return lettering("no_match", "no move is left on the board: no more matches",
+                     [("NO MORE", "white", 0.7), ("MATCHES!", "white", 0.7)], pad=18, line_gap=6)
 
 
 @art
