@@ -160,7 +160,7 @@ Assembly::Assembly(Config config) : _config(std::move(config)) {
         });
 
     // 9. The blitz stack, with its gauge in the HUD.
-    _blitz = std::make_unique<BlitzSystem>(_gameUI->Root());
+    _blitz = std::make_unique<BlitzSystem>(_gameUI->Top());
 
     // 10. The board, under its own root in the world.
     _background = std::make_unique<Background>(_world.get());
@@ -277,6 +277,7 @@ void Assembly::BeforeFrame() {
 }
 
 void Assembly::OnResize() {
+    _gameUI->FitToScreen();
     // The game start's fit, for the new window shape.
     if (_game->_allBlock.empty()) return; // no board to fit
     if (gt::Screen::Width() <= 0) return;
@@ -287,8 +288,10 @@ void Assembly::OnResize() {
 void Assembly::FitArtToScreen() {
     if (!gt::HasRenderer()) return;
     const float cell = gt::Camera::Main().PixelsPerUnit();
-    const float ui = std::max(static_cast<float>(gt::Screen::Width()) / gt::Canvas::ReferenceWidth,
-                              static_cast<float>(gt::Screen::Height()) / gt::Canvas::ReferenceHeight);
+    // The canvas is drawn at its own scale (the tighter of width and height), so that
+    // is the size interface art is expected at; a 9:21 or landscape window differs
+    // from 9:16 in one direction only.
+    const float ui = gt::Canvas::Scale();
     if (FarFrom(cell, _atlas->RasterisedCellPixels()) || FarFrom(ui, _atlas->RasterisedUiScale()))
         _atlas->Rasterise(cell, ui);
 }

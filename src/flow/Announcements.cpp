@@ -6,18 +6,50 @@
 #include "board/GameManager.hpp"
 #include "flow/HudWidgets.hpp"
 #include "platform/Frame.hpp"
+#include "presentation/atlas/Sprites.hpp"
 #include "presentation/sound/SoundBridge.hpp"
+
+namespace {
+// Above the HUD's panels and texts.
+constexpr int kSortingOrder = 40;
+// The placeholder's size for a picture with no art: about that of the art it stands for.
+constexpr gt::Vector2 kPraiseStandIn{440, 170};
+constexpr gt::Vector2 kNoticeStandIn{550, 260};
+constexpr gt::Vector2 kReadyStandIn{585, 262};
+constexpr gt::Vector2 kGoStandIn{445, 275};
+constexpr gt::Vector2 kGradeStandIn{500, 280};
+} // namespace
+
+DirectionArt DirectionArt::Find(std::string_view name, gt::Vector2 standIn) {
+    return {bridge::UiSprite(name), bridge::UiSpriteSize(name, standIn)};
+}
 
 DirectionRoot::DirectionRoot(gt::Node* parent, const char* name) {
     node = parent->CreateChild(name);
     node->SetActive(false);
 }
 
+gt::Node* DirectionRoot::MakeImage(gt::Node* parent, const char* name) {
+    return hud::MakeSprite(parent, name, nullptr, {0, 0}, {0, 0}, gt::Color::White(), kSortingOrder);
+}
+
+void DirectionRoot::SetArt(gt::Node* img, const DirectionArt& art) {
+    img->sprite->sprite = art.sprite;
+    img->sprite->size = art.size;
+}
+
+std::string_view DirectionRoot::ShownArt(const gt::Node* img) {
+    if (!img || !img->sprite || !img->sprite->sprite) return {};
+    return img->sprite->sprite->name;
+}
+
 // ---- praise ----
 
 PraiseDirection::PraiseDirection(gt::Node* parent) : DirectionRoot(parent, "PraiseDirection") {
     node->localPosition = {0, 120, 0};
-    _mainImg = hud::MakeText(node, "Word", {0, 0}, 84, {1, 0.86f, 0.3f, 1}, 40);
+    _mainImg = MakeImage(node, "Praise");
+    for (std::size_t i = 0; i < _arrSprite.size(); ++i)
+        _arrSprite[i] = DirectionArt::Find(ArtNames[i], kPraiseStandIn);
 }
 
 int PraiseDirection::GetIdx(int combo) {
@@ -33,7 +65,7 @@ int PraiseDirection::GetIdx(int combo) {
 
 void PraiseDirection::Enter(int _combo, Done _onComplete) {
     const int idx = GetIdx(_combo);
-    hud::SetText(_mainImg, Words[static_cast<std::size_t>(idx)]);
+    SetArt(_mainImg, _arrSprite[static_cast<std::size_t>(idx)]);
     hud::SetUniformScale(_mainImg, _scaleCurve.Evaluate(0));
     _mainImg->SetActive(true);
     node->SetActive(true);
@@ -65,11 +97,12 @@ void PraiseDirection::Exit() {
 
 NoMatchDirection::NoMatchDirection(gt::Node* parent) : DirectionRoot(parent, "NoMatchDirection") {
     node->localPosition = {0, 60, 0};
-    _mainImg = hud::MakeText(node, "Notice", {0, 0}, 56, {0.75f, 0.92f, 1, 1}, 40);
+    _mainImg = MakeImage(node, "Notice");
+    _art = DirectionArt::Find(ArtName, kNoticeStandIn);
 }
 
 void NoMatchDirection::Enter(Done _onComplete) {
-    hud::SetText(_mainImg, Text);
+    SetArt(_mainImg, _art);
     hud::SetUniformScale(_mainImg, _scaleCurve.Evaluate(0));
     _mainImg->SetActive(true);
     node->SetActive(true);
@@ -99,17 +132,20 @@ void NoMatchDirection::Exit() {
 ReadyDirection::ReadyDirection(gt::Node* parent) : DirectionRoot(parent, "ReadyDirection") {
     node->localPosition = {0, 80, 0};
     _readyRtm = node->CreateChild("Ready");
-    _readyImg = hud::MakeText(_readyRtm, "ReadyImg", {0, 0}, 72, {0.95f, 0.97f, 1, 1}, 40);
+    _readyImg = MakeImage(_readyRtm, "ReadyImg");
     _goRtm = node->CreateChild("Go");
-    _mainImg = hud::MakeText(_goRtm, "GoImg", {0, 0}, 120, {1, 0.86f, 0.3f, 1}, 40);
+    _mainImg = MakeImage(_goRtm, "GoImg");
+    for (std::size_t i = 0; i < _arrReadySprs.size(); ++i)
+        _arrReadySprs[i] = DirectionArt::Find(ReadyArtNames[i], kReadyStandIn);
+    _goSpr = DirectionArt::Find(GoArtName, kGoStandIn);
     _readyRtm->SetActive(false);
     _goRtm->SetActive(false);
 }
 
 void ReadyDirection::Enter(Done _onComplete) {
     const bool blitz = !GameManager::Inst || GameManager::Inst->_mode == eGameMode::Blitz;
-    hud::SetText(_readyImg, ReadyWords[blitz ? 0 : 1]);
-    hud::SetText(_mainImg, GoWord);
+    SetArt(_readyImg, _arrReadySprs[blitz ? 0 : 1]);
+    SetArt(_mainImg, _goSpr);
     _readyRtm->SetActive(true);
     _goRtm->SetActive(false);
     hud::SetUniformScale(_readyRtm, 1);
@@ -154,7 +190,9 @@ void ReadyDirection::Exit() {
 
 EndDirection::EndDirection(gt::Node* parent) : DirectionRoot(parent, "EndDirection") {
     node->localPosition = {0, 80, 0};
-    _mainImg = hud::MakeText(node, "Grade", {0, 0}, 96, {1, 0.86f, 0.3f, 1}, 40);
+    _mainImg = MakeImage(node, "Grade");
+    for (std::size_t i = 0; i < _arrSprite.size(); ++i)
+        _arrSprite[i] = DirectionArt::Find(ArtNames[i], kGradeStandIn);
 }
 
 int EndDirection::GetIdx(int point) {
@@ -168,7 +206,7 @@ void EndDirection::Enter(int _point, Done _onComplete) {
     static constexpr std::array<bridge::Sound, 4> sounds{bridge::Sound::GameOver, bridge::Sound::Good,
                                                          bridge::Sound::Nice, bridge::Sound::Excellent};
     const int idx = GetIdx(_point);
-    hud::SetText(_mainImg, Words[static_cast<std::size_t>(idx)]);
+    SetArt(_mainImg, _arrSprite[static_cast<std::size_t>(idx)]);
     hud::SetUniformScale(_mainImg, 1);
     _mainImg->SetActive(true);
     node->SetActive(true);

@@ -4,6 +4,7 @@
 #include "board/GameManager.hpp"
 #include "flow/HudWidgets.hpp"
 #include "platform/Frame.hpp"
+#include "platform/Graphics.hpp"
 #include "platform/Log.hpp"
 #include "platform/ui/Button.hpp"
 #include "platform/ui/Root.hpp"
@@ -39,25 +40,26 @@ GameUI::GameUI(gt::Node* canvasParent) {
         canvasParent = _ownRoot.get();
     }
     _root = canvasParent->CreateChild("GameUI");
+    _top = _root->CreateChild("Top");
 
-    _gameModeLabel = _root->CreateChild("GameModeLabel");
+    _gameModeLabel = _top->CreateChild("GameModeLabel");
     _gameModeLabel->localPosition = {0, kModeY, 0};
     hud::MakeSprite(_gameModeLabel, "Back", bridge::UiSprite("panel"), {0, 0}, {230, 54}, gt::Color::White(),
                     4);
     _gameModeTxt = hud::MakeText(_gameModeLabel, "GameModeTxt", {0, 0}, 28, {0.8f, 0.9f, 1, 1}, 12);
 
-    hud::MakeSprite(_root, "ScorePanel", bridge::UiSprite("panel"), {0, kScoreY}, {380, 92},
+    hud::MakeSprite(_top, "ScorePanel", bridge::UiSprite("panel"), {0, kScoreY}, {380, 92},
                     gt::Color::White(), 4);
-    _scoreFx = hud::MakeSprite(_root, "ScoreFx", bridge::ItemSprite("fx_firework"), {0, kScoreY}, {260, 260},
+    _scoreFx = hud::MakeSprite(_top, "ScoreFx", bridge::ItemSprite("fx_firework"), {0, kScoreY}, {260, 260},
                                {1, 0.85f, 0.4f, 1}, 6);
-    _scoreTxt = hud::MakeText(_root, "ScoreTxt", {0, kScoreY}, 60, gt::Color::White(), 14);
+    _scoreTxt = hud::MakeText(_top, "ScoreTxt", {0, kScoreY}, 60, gt::Color::White(), 14);
     _scoreFx->SetActive(false);
     hud::SetText(_scoreTxt, "0");
     _textFrom.reserve(24);
     _textTo.reserve(24);
     _textShown.reserve(24);
 
-    _blitzModeUI = std::make_unique<BlitzModeUI>(_root);
+    _blitzModeUI = std::make_unique<BlitzModeUI>(_top);
     _endlessModeUI = std::make_unique<EndlessModeUI>(_root);
     blitz = _blitzModeUI.get();
     endless = _endlessModeUI.get();
@@ -83,6 +85,7 @@ GameUI::~GameUI() {
 
 void GameUI::SetInterface(gt::ui::Root& ui, std::function<void()> onPause) {
     using namespace gt::ui;
+    _ui = &ui;
     _onPause = std::move(onPause);
     // Under the popups (which cover it), over nothing else of the game.
     _buttonLayer = ui.AddLayer("Hud", 0, Fit::SafeArea);
@@ -95,13 +98,26 @@ void GameUI::SetInterface(gt::ui::Root& ui, std::function<void()> onPause) {
     });
     // The bomb plate of the Endless panel is drawn by the panel; this is its press area.
     _bombBtn = _buttonLayer->Add<Button>("Bomb", ButtonStyle::Plain);
+    // With the panel, under the board (the plate's position is from the middle of the 1280 canvas).
     _bombBtn->Place(Align::Center, EndlessModeUI::BombPlateSize, EndlessModeUI::BombPlatePosition);
     _bombBtn->AddListener([this] { _endlessModeUI->TapBombToggle(); });
     _buttonLayer->SetActive(_root->ActiveSelf());
 }
 
+void GameUI::FitToScreen() {
+    // The top of the screen the HUD may use: the safe part of the portrait area.
+    float top = gt::Canvas::PortraitSize().y * 0.5f;
+    if (_ui) {
+        const gt::ui::Rect safe = _ui->FitRect(gt::ui::Fit::SafeArea);
+        top = safe.y + safe.h;
+    }
+    // The layout is made for the 1280 canvas, whose top is 640 above the middle.
+    _top->localPosition.y = top - gt::Canvas::ReferenceHeight * 0.5f;
+}
+
 void GameUI::Enter(eGameMode mode) {
     _mode = mode;
+    FitToScreen();
     // A new game's announcements never wait behind those of the game before it
     // (one left during its start, or restarted at once).
     _noMatchLabel->Exit();

@@ -1,6 +1,8 @@
 // The in-game HUD: the mode's name, the animated score (with a celebration at
 // every new hundred thousand), the Blitz or Endless panel, and the queue that
-// plays announcements one at a time.
+// plays announcements one at a time. The pieces along the top of the screen
+// stay under the top of the safe area, however tall the window; the Endless
+// counters stay under the board, which keeps its place on the canvas.
 //
 // Lifetime: builds its objects under the canvas node it is given, which must
 // outlive it (without one it keeps a root of its own). Owns its panels,
@@ -36,6 +38,9 @@ public:
     // Opens the HUD for a game of `mode`, with the mode's panel and music.
     void Enter(eGameMode mode);
     void Exit();
+    // Follows the window's shape: the top pieces go under the top of the safe area
+    // (Enter does it too; call it when the window changes).
+    void FitToScreen();
 
     // Shows `n` with a short text tween; each new whole hundred thousand also
     // pops the text and replays the score effect.
@@ -78,6 +83,9 @@ public:
     ReadyDirection& GameStartLabel() { return *_gameStartLabel; }
     EndDirection& GameEndLabel() { return *_gameEndLabel; }
     gt::Node* Root() const { return _root; }
+    // Where pieces along the top of the HUD go (the blitz stack's gauge among them):
+    // at the 1280 canvas's place at 9:16, under the safe area's top in any window.
+    gt::Node* Top() const { return _top; }
 
 private:
     void StartTextTween(int n);
@@ -96,11 +104,13 @@ private:
     gt::Seq ShowGameEndCo();
 
     std::unique_ptr<gt::Node> _ownRoot;
+    gt::ui::Root* _ui = nullptr;
     gt::ui::Widget* _buttonLayer = nullptr;
     gt::ui::Button* _pauseBtn = nullptr;
     gt::ui::Button* _bombBtn = nullptr;
     std::function<void()> _onPause;
     gt::Node* _root = nullptr;
+    gt::Node* _top = nullptr;
     std::unique_ptr<EndlessModeUI> _endlessModeUI;
     std::unique_ptr<BlitzModeUI> _blitzModeUI;
     std::unique_ptr<PraiseDirection> _praiseLabel;

@@ -159,8 +159,8 @@ TEST_F(LifecycleTest, BlitzWarnsOnceAtTenSecondsAndEndsAfterTheRunningTurn) {
     const int score = data->Score();
     // The end announcement grades the score with the chain's points in it.
     ASSERT_TRUE(RunUntil([this] { return hud->GameEndLabel().node->ActiveSelf(); }, 120));
-    EXPECT_EQ(hud->GameEndLabel()._mainImg->text->text,
-              EndDirection::Words[static_cast<std::size_t>(EndDirection::GetIdx(score))]);
+    EXPECT_EQ(DirectionRoot::ShownArt(hud->GameEndLabel()._mainImg),
+              EndDirection::ArtNames[static_cast<std::size_t>(EndDirection::GetIdx(score))]);
     EXPECT_EQ(data->Score(), score);
 
     ASSERT_TRUE(RunUntil([this] { return gm->GameOverDone(); }, 60 * 30));

@@ -1,6 +1,6 @@
-// A main scene without the board's content: motion tuning, player data, haptics,
-// the HUD, the UI manager, the blitz system and a board owner, all headless,
-// plus a record of every sound the flow asks for.
+// A main scene without the board's content: the art atlases, motion tuning, player
+// data, haptics, the HUD, the UI manager, the blitz system and a board owner, all
+// headless, plus a record of every sound the flow asks for.
 #pragma once
 #include "board/BlockMotionController.hpp"
 #include "board/GameManager.hpp"
@@ -11,6 +11,7 @@
 #include "platform/Scene.hpp"
 #include "player/Data.hpp"
 #include "popups/UIManager.hpp"
+#include "presentation/atlas/AtlasManager.hpp"
 #include "presentation/sound/SoundBridge.hpp"
 #include "services/HapticManager.hpp"
 
@@ -19,6 +20,7 @@
 #include <vector>
 
 struct FlowScene {
+    AtlasManager atlas; // before the HUD, whose pictures it names
     BlockMotionController motion;
     gt::MemoryPrefs prefs;
     Data data{prefs};

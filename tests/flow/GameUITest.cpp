@@ -2,6 +2,10 @@
 // bomb controls, and the announcement queue.
 #include "flow/FlowFixture.hpp"
 #include "flow/HudWidgets.hpp"
+#include "platform/ui/Button.hpp"
+#include "platform/ui/Root.hpp"
+
+#include <optional>
 
 namespace {
 
@@ -121,22 +125,22 @@ TEST_F(GameUITest, BombControlsFollowTheBombsInHand) {
     EXPECT_EQ(e._matchCntTxt->text->text, "12");
 }
 
-TEST_F(GameUITest, PraisesPlayOneAfterTheOtherWithTheirWordsAndSounds) {
+TEST_F(GameUITest, PraisesPlayOneAfterTheOtherWithTheirPicturesAndSounds) {
     ui.Enter(eGameMode::Endless);
     sounds.clear();
     ui.ShowPraise(2);
     ui.ShowPraise(5);
     EXPECT_EQ(ui.PendingAnnouncements(), 2);
-    EXPECT_EQ(ui.Praise()._mainImg->text->text, "Good!");
+    EXPECT_EQ(DirectionRoot::ShownArt(ui.Praise()._mainImg), "praise_good");
     EXPECT_EQ(CountOf(K::PlayEffect, S::ComboGoodNice), 1);
     EXPECT_EQ(CountOf(K::PlayEffect, S::ComboExcellent), 0);
 
     StepSeconds(0.5f);
-    EXPECT_EQ(ui.Praise()._mainImg->text->text, "Good!"); // the second waits its turn
-    EXPECT_LT(ui.Praise()._mainImg->text->color.a, 0.5f); // fading out
+    EXPECT_EQ(DirectionRoot::ShownArt(ui.Praise()._mainImg), "praise_good"); // the second waits its turn
+    EXPECT_LT(ui.Praise()._mainImg->sprite->color.a, 0.5f);                  // fading out
 
     StepSeconds(0.4f);
-    EXPECT_EQ(ui.Praise()._mainImg->text->text, "Excellent!");
+    EXPECT_EQ(DirectionRoot::ShownArt(ui.Praise()._mainImg), "praise_excellent");
     EXPECT_EQ(CountOf(K::PlayEffect, S::ComboExcellent), 1);
     EXPECT_TRUE(ui.Praise().node->ActiveSelf());
     StepSeconds(0.9f);
@@ -153,7 +157,7 @@ TEST_F(GameUITest, TheNoMatchNoticeCanBeAwaitedAndHoldsTheQueue) {
     gt::SeqHandle notice = ui.ShowNoMatch();
     gt::SeqHandle praise = ui.ShowPraise(3);
     EXPECT_TRUE(ui.NoMatch().node->ActiveSelf());
-    EXPECT_EQ(ui.NoMatch()._mainImg->text->text, NoMatchDirection::Text);
+    EXPECT_EQ(DirectionRoot::ShownArt(ui.NoMatch()._mainImg), "no_match");
     EXPECT_TRUE(sounds.empty()); // the notice is silent
 
     StepSeconds(1.9f);
@@ -164,7 +168,55 @@ TEST_F(GameUITest, TheNoMatchNoticeCanBeAwaitedAndHoldsTheQueue) {
     EXPECT_FALSE(ui.NoMatch().node->ActiveSelf());
     Step();
     EXPECT_TRUE(praise.IsDone()); // it started once the notice left the queue
-    EXPECT_EQ(ui.Praise()._mainImg->text->text, "Nice!");
+    EXPECT_EQ(DirectionRoot::ShownArt(ui.Praise()._mainImg), "praise_nice");
+}
+
+TEST_F(GameUITest, ReadyNamesTheModeThenGoAndEachPictureIsDrawnAtItsOwnSize) {
+    struct Case {
+        eGameMode mode;
+        const char* ready;
+    };
+    for (const Case& c : {Case{eGameMode::Blitz, "ready_blitz"}, Case{eGameMode::Endless, "ready_endless"}}) {
+        gm._mode = c.mode;
+        ui.Enter(c.mode);
+        bool opened = false;
+        ui.ShowGameStart([&opened] { opened = true; });
+        ReadyDirection& r = ui.GameStartLabel();
+        Step();
+        EXPECT_EQ(DirectionRoot::ShownArt(r._readyImg), c.ready);
+        EXPECT_TRUE(r._readyRtm->ActiveSelf());
+        EXPECT_FALSE(r._goRtm->ActiveSelf());
+        // At rest the picture is the art's own size: the size it is rasterised at ahead.
+        EXPECT_EQ(r._readyImg->sprite->size, atlas.UI.UnitSize(c.ready));
+        EXPECT_EQ(r._readyImg->sprite->sprite, atlas.UI.GetSprite(c.ready));
+        StepSeconds(1.1f);
+        EXPECT_TRUE(r._goRtm->ActiveSelf());
+        EXPECT_EQ(DirectionRoot::ShownArt(r._mainImg), "go");
+        EXPECT_EQ(r._mainImg->sprite->size, atlas.UI.UnitSize("go"));
+        StepSeconds(0.6f);
+        EXPECT_TRUE(opened);
+        ui.Exit();
+    }
+
+    // The praise, the notice and the grades too.
+    ui.Enter(eGameMode::Endless);
+    ui.ShowNoMatch();
+    EXPECT_EQ(ui.NoMatch()._mainImg->sprite->size, atlas.UI.UnitSize("no_match"));
+    ui.Exit();
+    ui.Enter(eGameMode::Endless);
+    ui.ShowPraise(4);
+    EXPECT_EQ(ui.Praise()._mainImg->sprite->size, atlas.UI.UnitSize("praise_excellent"));
+    ui.Exit();
+}
+
+TEST_F(GameUITest, AnnouncementArtThatIsMissingShowsThePlaceholderAtAVisibleSize) {
+    const DirectionArt missing = DirectionArt::Find("no_such_announcement", {500, 200});
+    EXPECT_EQ(missing.sprite, &atlas.Placeholder());
+    EXPECT_EQ(missing.size, (gt::Vector2{500, 200}));
+    const DirectionArt found = DirectionArt::Find("go", {500, 200});
+    EXPECT_EQ(found.sprite, atlas.UI.GetSprite("go"));
+    EXPECT_GT(found.size.x, 100.0f);
+    EXPECT_NE(found.size, (gt::Vector2{500, 200}));
 }
 
 TEST_F(GameUITest, ExitStopsAnnouncementsAndEmptiesTheQueue) {
@@ -194,4 +246,43 @@ TEST_F(GameUITest, UIManagerStartsAndLeavesAGame) {
     uiManager.GameExit();
     EXPECT_FALSE(ui.IsOpen());
     EXPECT_EQ(CountOf(K::PlayMusic, S::Game_map_music), 1);
+}
+
+TEST_F(GameUITest, TheTopOfTheHudStaysUnderTheTopOfTheSafeAreaInEveryWindow) {
+    const gt::ScreenState saved = gt::Screen::Get();
+    gt::ui::Root interface(&canvas);
+    ui.SetInterface(interface, [] {});
+    struct Case {
+        int width, height;
+        float safeTop; // window pixels kept clear at the top (a notch)
+        float shift;   // how far the top pieces move up from their 9:16 place, canvas units
+    };
+    for (const Case& c : std::vector<Case>{{720, 1280, 0, 0},
+                                           {1080, 1920, 0, 0},
+                                           {720, 1680, 0, 200},
+                                           {450, 1050, 0, 200},
+                                           {1600, 900, 0, 0},   // landscape: the portrait area is full height
+                                           {450, 1400, 0, 200}, // taller than 9:21: bars above and below
+                                           {720, 1680, 60, 140}}) {
+        gt::Screen::Set({c.width, c.height, 1.0f});
+        if (c.safeTop > 0)
+            interface.SetSafeArea(gt::Screen::Rect{0, c.safeTop, static_cast<float>(c.width),
+                                                   static_cast<float>(c.height) - c.safeTop});
+        else
+            interface.SetSafeArea(std::nullopt);
+        interface.Update();
+        ui.Enter(eGameMode::Blitz);
+        EXPECT_NEAR(ui.Top()->localPosition.y, c.shift, 0.01f) << c.width << "x" << c.height;
+        // The score and the countdown move with it; the announcements keep their place.
+        EXPECT_EQ(ui._scoreTxt->Parent(), ui.Top());
+        EXPECT_EQ(ui.blitz->_timerTxt->Parent()->Parent(), ui.Top());
+        EXPECT_EQ(ui.GameEndLabel().node->Parent(), ui.Root());
+        // The pause button sits in the same corner, above the mode's name.
+        const gt::ui::Rect pause = ui.PauseButton()->CanvasRect();
+        const float safeTop =
+            interface.FitRect(gt::ui::Fit::SafeArea).y + interface.FitRect(gt::ui::Fit::SafeArea).h;
+        EXPECT_NEAR(pause.y + pause.h, safeTop - 20, 0.5f) << c.width << "x" << c.height;
+        ui.Exit();
+    }
+    gt::Screen::Set(saved);
 }

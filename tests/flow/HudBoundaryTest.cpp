@@ -20,25 +20,24 @@ TEST_F(HudBoundaryTest, EndGradesTurnAtFiftyAndOneHundredFiftyThousand) {
     struct Case {
         int score;
         int grade;
+        const char* art;
         S sound;
     };
-    for (const Case& c : std::vector<Case>{{-5, 0, S::GameOver},
-                                           {49999, 0, S::GameOver},
-                                           {50000, 1, S::Good},
-                                           {99999, 1, S::Good},
-                                           {100000, 2, S::Nice},
-                                           {149999, 2, S::Nice},
-                                           {150000, 3, S::Excellent},
-                                           {2000000000, 3, S::Excellent}}) {
+    for (const Case& c : std::vector<Case>{{-5, 0, "end_gameover", S::GameOver},
+                                           {49999, 0, "end_gameover", S::GameOver},
+                                           {50000, 1, "end_good", S::Good},
+                                           {99999, 1, "end_good", S::Good},
+                                           {100000, 2, "end_nice", S::Nice},
+                                           {149999, 2, "end_nice", S::Nice},
+                                           {150000, 3, "end_excellent", S::Excellent},
+                                           {2000000000, 3, "end_excellent", S::Excellent}}) {
         EXPECT_EQ(EndDirection::GetIdx(c.score), c.grade) << c.score;
         gm._mode = eGameMode::Blitz;
         ui.Enter(eGameMode::Blitz);
         data.SetScore(c.score);
         sounds.clear();
         gt::SeqHandle end = ui.ShowGameEnd();
-        EXPECT_EQ(ui.GameEndLabel()._mainImg->text->text,
-                  EndDirection::Words[static_cast<std::size_t>(c.grade)])
-            << c.score;
+        EXPECT_EQ(DirectionRoot::ShownArt(ui.GameEndLabel()._mainImg), c.art) << c.score;
         EXPECT_EQ(CountOf(K::PlayEffect, c.sound), 1) << c.score;
         // The announcement takes a second, then the HUD holds it one more.
         StepSeconds(1.9f);

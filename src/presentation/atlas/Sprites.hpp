@@ -9,5 +9,8 @@ namespace bridge {
 
 const gt::Sprite* ItemSprite(std::string_view name);
 const gt::Sprite* UiSprite(std::string_view name);
+// The interface art's own size in reference units, at which it is rasterised ahead;
+// `standIn` when it has no art (its placeholder is drawn at that size) or there is no atlas.
+gt::Vector2 UiSpriteSize(std::string_view name, gt::Vector2 standIn);
 
 } // namespace bridge
