@@ -6,6 +6,7 @@
 #include "board/GameManager.hpp"
 #include "flow/HudWidgets.hpp"
 #include "platform/Frame.hpp"
+#include "platform/Graphics.hpp"
 #include "presentation/atlas/Sprites.hpp"
 #include "presentation/sound/SoundBridge.hpp"
 
@@ -36,6 +37,10 @@ gt::Node* DirectionRoot::MakeImage(gt::Node* parent, const char* name) {
 void DirectionRoot::SetArt(gt::Node* img, const DirectionArt& art) {
     img->sprite->sprite = art.sprite;
     img->sprite->size = art.size;
+    // It pops in from a small scale: its size at rest (the size the atlas expects it
+    // at) is made with the first small one, and the growing frames are drawn from it.
+    if (art.sprite && art.sprite->art >= 0)
+        gt::PreloadArt(art.sprite->art, art.sprite->pixelWidth, art.sprite->pixelHeight);
 }
 
 std::string_view DirectionRoot::ShownArt(const gt::Node* img) {

@@ -43,6 +43,9 @@ bool MeasureText(std::string_view text, int pixels, bool bold, int* width, int* 
 // Registered art (gt::Art) the game expects to draw at this size: the renderer makes it in the
 // background, so it is ready when it first appears. Art is drawn at any size without this.
 void PrefetchArt(int art, int pixelWidth, int pixelHeight);
+// Registered art about to appear growing to this size from a smaller one (a pop-in): made at
+// once, so the growing frames are drawn from it rather than from a small raster blown up.
+void PreloadArt(int art, int pixelWidth, int pixelHeight);
 
 // ---- canvas ----
 // The user interface is laid out in a 720 x 1280 reference rectangle. It is scaled

@@ -206,6 +206,13 @@ void RasterStore::Prefetch(int art, int width, int height) {
         _prefetch.push_back(key);
 }
 
+void RasterStore::Preload(int art, int width, int height) {
+    if (art < 0 || width <= 0 || height <= 0) return;
+    const Key key{art, width, height};
+    if (_entries.count(key)) return; // made, being made, or failed
+    Queue(key, ArtRasteriser::Priority::Urgent);
+}
+
 void RasterStore::SendPrefetch(const Key& key) {
     if (_entries.count(key)) return;
     if (_diskCache) {

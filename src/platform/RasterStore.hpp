@@ -58,6 +58,10 @@ public:
     // big pictures are left until they are drawn). With a disk cache it is only made into the
     // cache, and read from there when it is first drawn; without one it is kept as a texture.
     void Prefetch(int art, int width, int height);
+    // A size about to be drawn after smaller ones (art that pops in from a small scale): made
+    // now, with the first of them, so the frames that grow it are drawn from it, not from a
+    // small raster blown up. Big pictures too: it is drawn, not only expected.
+    void Preload(int art, int width, int height);
     // Waits for every queued size (tests).
     void Finish();
 

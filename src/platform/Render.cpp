@@ -851,6 +851,10 @@ void Renderer::PrefetchArt(int art, int width, int height) {
     _impl->rasters->Prefetch(art, width, height);
 }
 
+void Renderer::PreloadArt(int art, int width, int height) {
+    _impl->rasters->Preload(art, width, height);
+}
+
 void Renderer::FinishArt() {
     _impl->rasters->Finish();
 }
@@ -903,6 +907,10 @@ bool TextureSize(int texture, int* width, int* height) {
 
 void PrefetchArt(int art, int pixelWidth, int pixelHeight) {
     if (Renderer* r = Renderer::Active()) r->PrefetchArt(art, pixelWidth, pixelHeight);
+}
+
+void PreloadArt(int art, int pixelWidth, int pixelHeight) {
+    if (Renderer* r = Renderer::Active()) r->PreloadArt(art, pixelWidth, pixelHeight);
 }
 
 namespace Gui {

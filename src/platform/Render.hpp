@@ -79,6 +79,8 @@ public:
     // Registered art (gt::Art) expected to be drawn at `width` x `height`: made in the background
     // once the first frame is out, so it is ready when it first appears.
     void PrefetchArt(int art, int width, int height);
+    // Registered art about to be drawn at `width` x `height` after smaller sizes: made now.
+    void PreloadArt(int art, int width, int height);
     // Waits until every art size asked for so far is made (tests).
     void FinishArt();
 

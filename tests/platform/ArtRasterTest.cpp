@@ -282,6 +282,27 @@ TEST_F(ArtStoreTest, PrefetchedArtWaitsOnTheDiskUntilItIsDrawn) {
     EXPECT_EQ(after.artLoaded, 1);
 }
 
+// Art that pops in from a small scale (an announcement) has its size at rest made with its first,
+// small frame: the frames that grow it are drawn from that one, and at rest it is exact at once.
+TEST_F(ArtStoreTest, APreloadedSizeIsTheStandInWhileTheArtGrowsToIt) {
+    Open();
+    renderer->PreloadArt(art, 60, 30);
+    Node* n = Show({2, 1}); // 20 x 10: the first frame of the pop-in
+    const Renderer::Stats first = Frame();
+    EXPECT_EQ(first.spritesScaled, 0);
+    EXPECT_EQ(first.artMade, 2) << "the small size and the size at rest, together";
+    EXPECT_EQ(first.artTextures, 2);
+    n->sprite->size = {5, 2.5f}; // growing: drawn from the nearest, the size at rest
+    const Renderer::Stats growing = Frame();
+    EXPECT_EQ(growing.spritesScaled, 1);
+    EXPECT_EQ(growing.artTextures, 2);
+    n->sprite->size = {6, 3}; // at rest
+    EXPECT_EQ(Frame().spritesScaled, 0) << "at rest it is copied 1:1 from the first frame on";
+    // Asked again (the next announcement of the kind): nothing new is made.
+    renderer->PreloadArt(art, 60, 30);
+    EXPECT_EQ(Frame().artMade, 2);
+}
+
 TEST_F(ArtStoreTest, TheBudgetDropsWhatIsNoLongerDrawn) {
     Open(40 * 20 * 4 + 60 * 30 * 4); // room for these two sizes, not for a third
     Node* n = Show({4, 2});

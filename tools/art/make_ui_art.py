@@ -519,17 +519,26 @@ def arrow_red():
 
 # ---------------------------------------------------------------- lettering
 
+def even_ceil(v):
+    """The smallest even whole number not below v."""
+    n = math.ceil(v - 1e-6)
+    return n + (n % 2)
+
+
 def lettering(name, note, lines, extra=None, width=None, pad=16, top_room=0, bottom_room=0, line_gap=0,
               glints=None):
     """A document holding lines of lettering, centred: each line is (word, style, k).
     `extra` draws under the lettering, `glints` over it (sparkles catching the light)."""
     sizes = [word_size(w, k) for w, _, k in lines]
-    w = width or max(sz[0] for sz in sizes) + 2 * pad
-    h = sum(sz[1] for sz in sizes) + line_gap * (len(lines) - 1) + 2 * pad + top_room + bottom_room
+    # Whole, even sizes: drawn at its own size the picture covers whole pixels, centred
+    # on the screen's middle, so its raster is copied 1:1.
+    w = even_ceil(width or max(sz[0] for sz in sizes) + 2 * pad)
+    content = sum(sz[1] for sz in sizes) + line_gap * (len(lines) - 1) + 2 * pad + top_room + bottom_room
+    h = even_ceil(content)
     s = Svg(w, h, note)
     if extra:
         extra(s, w, h)
-    y = pad + top_room
+    y = pad + top_room + (h - content) / 2
     for (word, style, k), (lw, lh, px, py) in zip(lines, sizes):
         draw_word(s, word, STYLES[style] if isinstance(style, str) else style, (w - lw) / 2 + px, y + py, k)
         y += lh + line_gap
