@@ -23,7 +23,8 @@ export SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy
 # Rasters the program and the tests make are cached in a folder of this run, not the user's.
 GEMTIDE_CACHE_DIR="$(mktemp -d)"
 export GEMTIDE_CACHE_DIR
-trap 'rm -rf "$GEMTIDE_CACHE_DIR"' EXIT
+GEMTIDE_HOMES="$(mktemp -d)"
+trap 'rm -rf "$GEMTIDE_CACHE_DIR" "$GEMTIDE_HOMES"' EXIT
 export ASAN_OPTIONS="${ASAN_OPTIONS:-abort_on_error=1:detect_leaks=1}"
 export UBSAN_OPTIONS="${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}"
 
@@ -294,12 +295,16 @@ if [ -x "$GEMTIDE_BUILD_ROOT/release/gemtide" ]; then
   fi
 fi
 
+# A home folder of the run's own for a window game, so that no check touches the
+# user's own record or meets another copy of the game in it; removed at the end.
+own_home() { mktemp -d -p "$GEMTIDE_HOMES"; }
+
 # The sanitizer build in a window: system libraries' own leaks are suppressed by
 # name; any leak of the game's fails the run.
 step "window under Xvfb (asan + ubsan)"
 if [ -x "$GEMTIDE_BUILD_ROOT/asan/gemtide" ]; then
   if LSAN_OPTIONS="suppressions=$GEMTIDE_ROOT/scripts/lsan-system.supp:print_suppressions=0" \
-      window_run "$OUT/window-asan.log" env LD_PRELOAD="$(gemtide_window_preload)" \
+      HOME="$(own_home)" window_run "$OUT/window-asan.log" env -u XDG_DATA_HOME LD_PRELOAD="$(gemtide_window_preload)" \
       "$GEMTIDE_BUILD_ROOT/asan/gemtide" --bot --quit-after 4; then
     tail -2 "$OUT/window-asan.log"
   else
@@ -324,7 +329,8 @@ alloc_guard() {
   [ -x "$exe" ] && [ -f "$probe" ] || { fail "allocation guard ($mode): no program or no probe"; return; }
   : > "$report"
   env -u SDL_VIDEODRIVER SDL_RENDER_DRIVER=software SDL_FRAMEBUFFER_ACCELERATION=0 \
-    timeout 90 xvfb-run -a -s "-screen 0 720x1280x24" env LD_PRELOAD="$probe" GEMTIDE_PROBE_OUT="$report" \
+    timeout 90 xvfb-run -a -s "-screen 0 720x1280x24" env -u XDG_DATA_HOME HOME="$(own_home)" \
+    LD_PRELOAD="$probe" GEMTIDE_PROBE_OUT="$report" \
     GEMTIDE_PROBE_SPLIT=1 GEMTIDE_PROBE_FROM=14 GEMTIDE_PROBE_TO=18 \
     "$exe" --mode "$mode" --seed 1 --size 450x800 --quit-after 19 > "$OUT/allocs-$mode.log" 2>&1 ||
     { cat "$OUT/allocs-$mode.log"; fail "allocation guard ($mode): the game failed"; return; }
