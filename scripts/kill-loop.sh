@@ -71,7 +71,9 @@ for ((i = 1; i <= kills; i++)); do
     fail "kill $i: the run started from save $loaded, but save $known was on the disk"
   fi
   [ -n "$ack" ] && saves=$((saves + ack - ${loaded:-$known}))
-  compgen -G "$prefs/prefs.json.tmp-*" >/dev/null && mid_write=$((mid_write + 1))
+  # A run removes the temporary files of earlier kills before it loads the record,
+  # so only after a load is a temporary file this kill's own.
+  [ -n "$loaded" ] && compgen -G "$prefs/prefs.json.tmp-*" >/dev/null && mid_write=$((mid_write + 1))
 
   check=$("$exe" --check-record 2>>"$home/check.err")
   got=""
