@@ -1,17 +1,24 @@
 // libcurl behind IWebClient: one download thread drives a multi handle, so a
 // slow icon never holds up the others, and nothing here runs on the main thread
-// except taking requests. Failures travel in the answer and are logged where it
-// is delivered, on the main thread, next to the game's own lines.
+// except taking requests. Files of the shipped folder are read on that thread
+// without curl, which is loaded with the first web address. Failures travel in
+// the answer and are logged where it is delivered, on the main thread, next to
+// the game's own lines.
 #include "platform/net/CurlWebClient.hpp"
 
 #include "platform/Log.hpp"
+#include "platform/net/CurlLibrary.hpp"
 #include "platform/net/WebShared.hpp"
 
-#include <curl/curl.h>
 #include <fmt/format.h>
 
+#include <cerrno>
+#include <condition_variable>
+#include <fcntl.h>
 #include <mutex>
+#include <sys/stat.h>
 #include <thread>
+#include <unistd.h>
 #include <vector>
 
 namespace gt {
@@ -69,10 +76,50 @@ bool IsTlsFailure(CURLcode code) {
     }
 }
 
-void InitCurlOnce() {
-    static std::once_flag once;
-    // Process-wide set-up of curl and its TLS library; kept until the process ends.
-    std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
+// A file of the shipped folder, as curl's file transfer answers it: the whole body within
+// `cap`, a file that cannot be opened unreachable.
+WebResult ReadFile(const std::string& path, std::size_t cap) {
+    WebResult r;
+    // Only a regular file is read: opening a FIFO must not wait for a writer.
+    const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+    struct stat st {};
+    if (fd < 0 || fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        if (fd >= 0) close(fd);
+        r.error = WebError::Unreachable;
+        r.detail = fmt::format("Couldn't open file {}", path);
+        return r;
+    }
+    if (static_cast<std::uintmax_t>(st.st_size) > cap) {
+        close(fd);
+        r.error = WebError::TooLarge;
+        r.detail = fmt::format("the body is over {} bytes", cap);
+        return r;
+    }
+    // One byte more than the cap tells a file that grew meanwhile.
+    std::string body(static_cast<std::size_t>(st.st_size) + 1, '\0');
+    std::size_t got = 0;
+    while (got < body.size()) {
+        const ssize_t n = read(fd, body.data() + got, body.size() - got);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) {
+            close(fd);
+            r.error = WebError::Failed;
+            r.detail = fmt::format("could not read {}", path);
+            return r;
+        }
+        if (n == 0) break;
+        got += static_cast<std::size_t>(n);
+        if (got > cap) {
+            close(fd);
+            r.error = WebError::TooLarge;
+            r.detail = fmt::format("the body is over {} bytes", cap);
+            return r;
+        }
+    }
+    close(fd);
+    body.resize(got);
+    r.body = std::move(body);
+    return r;
 }
 
 } // namespace
@@ -80,9 +127,13 @@ void InitCurlOnce() {
 struct CurlWebClient::Worker {
     WebLimits limits;
     MainThreadDispatcher dispatch;
+    // Both set on the download thread with the first web transfer, curl first, multi under the
+    // mutex: whoever sees multi under the mutex may use both.
+    const net::CurlLibrary* curl = nullptr;
     CURLM* multi = nullptr;
 
-    std::mutex mutex; // guards incoming and stop
+    std::mutex mutex;             // guards incoming, stop and the setting of multi
+    std::condition_variable wake; // the download thread before there is a multi handle to wake
     std::vector<Job> incoming;
     bool stop = false;
 
@@ -94,8 +145,6 @@ struct CurlWebClient::Worker {
             Log("Web client without a main-thread dispatcher: its answers are dropped");
             dispatch = [](std::function<void()>) {};
         }
-        InitCurlOnce();
-        multi = curl_multi_init();
         thread = std::thread([this] { Run(); });
     }
 
@@ -103,14 +152,16 @@ struct CurlWebClient::Worker {
         {
             std::lock_guard lock(mutex);
             stop = true;
+            if (multi) curl->multi_wakeup(multi);
         }
-        curl_multi_wakeup(multi);
+        wake.notify_all();
         thread.join();
+        if (!multi) return;
         for (auto& t : active) {
-            curl_multi_remove_handle(multi, t->easy);
-            curl_easy_cleanup(t->easy);
+            curl->multi_remove_handle(multi, t->easy);
+            curl->easy_cleanup(t->easy);
         }
-        curl_multi_cleanup(multi);
+        curl->multi_cleanup(multi);
     }
 
     WebRequest Submit(std::string url, WebCallback done, Kind kind) {
@@ -119,8 +170,9 @@ struct CurlWebClient::Worker {
         {
             std::lock_guard lock(mutex);
             incoming.push_back(Job{state, std::move(url), kind});
+            if (multi) curl->multi_wakeup(multi);
         }
-        curl_multi_wakeup(multi);
+        wake.notify_one();
         return WebRequest(std::move(state));
     }
 
@@ -128,18 +180,21 @@ struct CurlWebClient::Worker {
         std::vector<Job> jobs;
         for (;;) {
             {
-                std::lock_guard lock(mutex);
+                std::unique_lock lock(mutex);
+                // Until the first web transfer there is no multi handle to wait on.
+                if (!multi) wake.wait(lock, [this] { return stop || !incoming.empty(); });
                 if (stop) return;
                 jobs.swap(incoming);
             }
             for (Job& job : jobs)
                 Start(std::move(job));
             jobs.clear();
+            if (!multi) continue; // files only so far, all answered
 
             int running = 0;
-            curl_multi_perform(multi, &running);
+            curl->multi_perform(multi, &running);
             int left = 0;
-            while (CURLMsg* msg = curl_multi_info_read(multi, &left)) {
+            while (CURLMsg* msg = curl->multi_info_read(multi, &left)) {
                 if (msg->msg != CURLMSG_DONE) continue;
                 CURL* easy = msg->easy_handle;
                 const CURLcode code = msg->data.result;
@@ -148,7 +203,7 @@ struct CurlWebClient::Worker {
             DropCancelled();
             // Woken at once by a new request or the destructor; the short wait while
             // transfers run bounds how long a cancelled one keeps its connection.
-            curl_multi_poll(multi, nullptr, 0, active.empty() ? 60'000 : 100, nullptr);
+            curl->multi_poll(multi, nullptr, 0, active.empty() ? 60'000 : 100, nullptr);
         }
     }
 
@@ -162,11 +217,25 @@ struct CurlWebClient::Worker {
             detail::Deliver(dispatch, std::move(job.state), std::move(job.url), std::move(r));
             return;
         }
+        const std::size_t cap = job.kind == Kind::Text ? limits.maxDocumentBytes : limits.maxIconBytes;
+        if (check.address->scheme == net::Scheme::File) {
+            WebResult r = ReadFile(check.address->filePath, cap);
+            if (r.Ok() && job.kind == Kind::Icon) r = net::IconResult(r.body, limits);
+            detail::Deliver(dispatch, std::move(job.state), std::move(job.url), std::move(r));
+            return;
+        }
+        if (std::string why; !StartCurl(why)) {
+            WebResult r;
+            r.error = WebError::Failed;
+            r.detail = std::move(why);
+            detail::Deliver(dispatch, std::move(job.state), std::move(job.url), std::move(r));
+            return;
+        }
         auto t = std::make_unique<Transfer>();
         t->job = std::move(job);
         t->address = std::move(*check.address);
-        t->cap = t->job.kind == Kind::Text ? limits.maxDocumentBytes : limits.maxIconBytes;
-        t->easy = curl_easy_init();
+        t->cap = cap;
+        t->easy = curl->easy_init();
         if (!t->easy) {
             WebResult r;
             r.error = WebError::Failed;
@@ -175,51 +244,63 @@ struct CurlWebClient::Worker {
             return;
         }
         Configure(*t);
-        curl_multi_add_handle(multi, t->easy);
+        curl->multi_add_handle(multi, t->easy);
         active.push_back(std::move(t));
+    }
+
+    // Loads curl and makes the multi handle, on the first web transfer.
+    bool StartCurl(std::string& why) {
+        if (multi) return true;
+        if (!curl) curl = net::Curl(&why);
+        if (!curl) return false;
+        CURLM* m = curl->multi_init();
+        if (!m) {
+            why = "no transfer handle";
+            return false;
+        }
+        std::lock_guard lock(mutex);
+        multi = m;
+        return true;
     }
 
     void Configure(Transfer& t) const {
         CURL* e = t.easy;
         const std::string scheme(net::SchemeName(t.address.scheme));
-        curl_easy_setopt(e, CURLOPT_URL, t.address.url.c_str());
-        curl_easy_setopt(e, CURLOPT_PRIVATE, &t);
-        curl_easy_setopt(e, CURLOPT_NOSIGNAL, 1L);
-        curl_easy_setopt(e, CURLOPT_ERRORBUFFER, t.error);
+        curl->easy_setopt(e, CURLOPT_URL, t.address.url.c_str());
+        curl->easy_setopt(e, CURLOPT_PRIVATE, &t);
+        curl->easy_setopt(e, CURLOPT_NOSIGNAL, 1L);
+        curl->easy_setopt(e, CURLOPT_ERRORBUFFER, t.error);
         // Only the request's own scheme, for the request and for every redirect.
-        curl_easy_setopt(e, CURLOPT_PROTOCOLS_STR, scheme.c_str());
-        curl_easy_setopt(e, CURLOPT_REDIR_PROTOCOLS_STR, scheme.c_str());
-        if (t.address.scheme != net::Scheme::File) {
-            curl_easy_setopt(e, CURLOPT_FOLLOWLOCATION, 1L);
-            curl_easy_setopt(e, CURLOPT_MAXREDIRS, static_cast<long>(limits.maxRedirects));
-        }
-        curl_easy_setopt(e, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(limits.connectTimeout.count()));
-        curl_easy_setopt(e, CURLOPT_TIMEOUT_MS, static_cast<long>(limits.totalTimeout.count()));
-        curl_easy_setopt(e, CURLOPT_LOW_SPEED_LIMIT, static_cast<long>(limits.lowSpeedBytesPerSecond));
-        curl_easy_setopt(e, CURLOPT_LOW_SPEED_TIME, static_cast<long>(limits.lowSpeedTime.count()));
-        curl_easy_setopt(e, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(t.cap));
-        curl_easy_setopt(e, CURLOPT_WRITEFUNCTION, &WriteBody);
-        curl_easy_setopt(e, CURLOPT_WRITEDATA, &t);
-        curl_easy_setopt(e, CURLOPT_NOPROGRESS, 0L);
-        curl_easy_setopt(e, CURLOPT_XFERINFOFUNCTION, &OnProgress);
-        curl_easy_setopt(e, CURLOPT_XFERINFODATA, &t);
+        curl->easy_setopt(e, CURLOPT_PROTOCOLS_STR, scheme.c_str());
+        curl->easy_setopt(e, CURLOPT_REDIR_PROTOCOLS_STR, scheme.c_str());
+        curl->easy_setopt(e, CURLOPT_FOLLOWLOCATION, 1L);
+        curl->easy_setopt(e, CURLOPT_MAXREDIRS, static_cast<long>(limits.maxRedirects));
+        curl->easy_setopt(e, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(limits.connectTimeout.count()));
+        curl->easy_setopt(e, CURLOPT_TIMEOUT_MS, static_cast<long>(limits.totalTimeout.count()));
+        curl->easy_setopt(e, CURLOPT_LOW_SPEED_LIMIT, static_cast<long>(limits.lowSpeedBytesPerSecond));
+        curl->easy_setopt(e, CURLOPT_LOW_SPEED_TIME, static_cast<long>(limits.lowSpeedTime.count()));
+        curl->easy_setopt(e, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(t.cap));
+        curl->easy_setopt(e, CURLOPT_WRITEFUNCTION, &WriteBody);
+        curl->easy_setopt(e, CURLOPT_WRITEDATA, &t);
+        curl->easy_setopt(e, CURLOPT_NOPROGRESS, 0L);
+        curl->easy_setopt(e, CURLOPT_XFERINFOFUNCTION, &OnProgress);
+        curl->easy_setopt(e, CURLOPT_XFERINFODATA, &t);
         // Peers are always verified, against the system's authorities or the configured ones.
-        curl_easy_setopt(e, CURLOPT_SSL_VERIFYPEER, 1L);
-        curl_easy_setopt(e, CURLOPT_SSL_VERIFYHOST, 2L);
-        if (!limits.caFile.empty()) curl_easy_setopt(e, CURLOPT_CAINFO, limits.caFile.c_str());
-        curl_easy_setopt(e, CURLOPT_ACCEPT_ENCODING, ""); // the cap counts decoded bytes
-        curl_easy_setopt(e, CURLOPT_USERAGENT, "Gemtide");
+        curl->easy_setopt(e, CURLOPT_SSL_VERIFYPEER, 1L);
+        curl->easy_setopt(e, CURLOPT_SSL_VERIFYHOST, 2L);
+        if (!limits.caFile.empty()) curl->easy_setopt(e, CURLOPT_CAINFO, limits.caFile.c_str());
+        curl->easy_setopt(e, CURLOPT_ACCEPT_ENCODING, ""); // the cap counts decoded bytes
+        curl->easy_setopt(e, CURLOPT_USERAGENT, "Gemtide");
     }
 
     WebResult Outcome(Transfer& t, CURLcode code) const {
-        const bool http = t.address.scheme != net::Scheme::File;
         long status = 0;
-        if (http) curl_easy_getinfo(t.easy, CURLINFO_RESPONSE_CODE, &status);
+        curl->easy_getinfo(t.easy, CURLINFO_RESPONSE_CODE, &status);
         WebResult r;
         r.status = status;
-        const std::string said = t.error[0] ? std::string(t.error) : std::string(curl_easy_strerror(code));
+        const std::string said = t.error[0] ? std::string(t.error) : std::string(curl->easy_strerror(code));
         if (code == CURLE_OK) {
-            if (http && (status < 200 || status > 299)) {
+            if (status < 200 || status > 299) {
                 r.error = WebError::HttpStatus;
                 r.detail = fmt::format("the server answered {}", status);
                 return r;
@@ -238,16 +319,15 @@ struct CurlWebClient::Worker {
             r.detail = fmt::format("the body is over {} bytes", t.cap);
         } else if (code == CURLE_OPERATION_TIMEDOUT) {
             curl_off_t connected = 0;
-            curl_easy_getinfo(t.easy, CURLINFO_CONNECT_TIME_T, &connected);
-            if (http && connected == 0)
+            curl->easy_getinfo(t.easy, CURLINFO_CONNECT_TIME_T, &connected);
+            if (connected == 0)
                 r.error = WebError::ConnectTimeout;
             else if (said.find("too slow") != std::string::npos)
                 r.error = WebError::TooSlow;
             else
                 r.error = WebError::Timeout;
         } else if (code == CURLE_COULDNT_RESOLVE_HOST || code == CURLE_COULDNT_RESOLVE_PROXY ||
-                   code == CURLE_COULDNT_CONNECT || code == CURLE_FILE_COULDNT_READ_FILE ||
-                   code == CURLE_REMOTE_FILE_NOT_FOUND) {
+                   code == CURLE_COULDNT_CONNECT || code == CURLE_REMOTE_FILE_NOT_FOUND) {
             r.error = WebError::Unreachable;
         } else if (code == CURLE_TOO_MANY_REDIRECTS) {
             r.error = WebError::TooManyRedirects;
@@ -270,8 +350,8 @@ struct CurlWebClient::Worker {
             const bool cancelled = t->job.state->cancelled.load(std::memory_order_relaxed);
             WebResult r;
             if (!cancelled) r = Outcome(*t, code);
-            curl_multi_remove_handle(multi, easy);
-            curl_easy_cleanup(easy);
+            curl->multi_remove_handle(multi, easy);
+            curl->easy_cleanup(easy);
             if (!cancelled)
                 detail::Deliver(dispatch, std::move(t->job.state), std::move(t->job.url), std::move(r));
             return;
@@ -284,8 +364,8 @@ struct CurlWebClient::Worker {
                 ++i;
                 continue;
             }
-            curl_multi_remove_handle(multi, active[i]->easy);
-            curl_easy_cleanup(active[i]->easy);
+            curl->multi_remove_handle(multi, active[i]->easy);
+            curl->easy_cleanup(active[i]->easy);
             active.erase(active.begin() + static_cast<std::ptrdiff_t>(i));
         }
     }

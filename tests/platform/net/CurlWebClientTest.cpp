@@ -3,6 +3,7 @@
 // and picture caps, redirects, schemes, file folders, cancellation).
 #include "platform/net/CurlWebClient.hpp"
 #include "platform/Log.hpp"
+#include "platform/net/CurlLibrary.hpp"
 
 #include "platform/net/NetTestSupport.hpp"
 
@@ -325,6 +326,74 @@ TEST_F(CurlWebClientTest, OnlyHttpHttpsAndTheShippedFolderMayBeFetched) {
     client.reset();
     EXPECT_EQ(Fetch(gt::FileUrl((dir / "root" / "sub" / "in side.txt").string())).error,
               WebError::SchemeRefused);
+    std::filesystem::remove_all(dir);
+}
+
+// The shipped folder is read without curl, as curl's file transfers answered it: a run that only
+// reads that folder never loads the library, which comes with the first web address.
+TEST_F(CurlWebClientTest, ShippedFilesAnswerAsBeforeWithoutLoadingCurl) {
+    const auto dir = std::filesystem::temp_directory_path() / fmt::format("gemtide-files-{}", ::getpid());
+    std::filesystem::remove_all(dir);
+    std::filesystem::create_directories(dir / "folder");
+    const auto write = [&](const char* name, const std::string& bytes) {
+        std::ofstream(dir / name, std::ios::binary) << bytes;
+        return gt::FileUrl((dir / name).string());
+    };
+    limits.fileRoot = dir.string();
+    // The test runs in a process of its own (ctest); run after other tests in one process, it
+    // finds curl loaded by them and can only check the answers.
+    const bool loadedBefore = gt::net::CurlLoaded();
+    const std::string doc = write("doc.txt", "catalogue");
+    const std::string empty = write("empty.txt", "");
+    const std::string exact = write("exact.txt", std::string(1000, 'x'));
+    const std::string big = write("big.txt", std::string(1001, 'x'));
+    const std::string icon = write("icon.png", nettest::MakePng(64, 48));
+    const std::string wide = write("wide.png", nettest::MakePng(600, 4));
+    const std::string notPng = write("not.png", "plain text");
+
+    EXPECT_EQ(Fetch(doc).body, "catalogue");
+    const WebResult none = Fetch(empty);
+    EXPECT_TRUE(none.Ok()) << none.detail;
+    EXPECT_EQ(none.body, "");
+    EXPECT_EQ(Fetch(exact).body.size(), 1000u);
+    const WebResult over = Fetch(big);
+    EXPECT_EQ(over.error, WebError::TooLarge);
+    EXPECT_EQ(over.detail, "the body is over 1000 bytes");
+    EXPECT_EQ(Fetch(gt::FileUrl((dir / "missing.txt").string())).error, WebError::Unreachable);
+    const WebResult picture = Fetch(icon, Kind::Icon);
+    ASSERT_TRUE(picture.image) << picture.detail;
+    EXPECT_EQ(picture.image->width, 64);
+    EXPECT_EQ(picture.image->height, 48);
+    EXPECT_EQ(Fetch(wide, Kind::Icon).error, WebError::ImageTooLarge);
+    EXPECT_EQ(Fetch(notPng, Kind::Icon).error, WebError::NotAnImage);
+    // Spellings of the same file: the scheme in capitals, the local host named, one slash,
+    // a query and a fragment (not part of the path), a letter escaped.
+    const std::string path = (dir / "doc.txt").generic_string();
+    for (const std::string& url :
+         {"FILE://" + path, "file://localhost" + path, "file://127.0.0.1" + path, "file:" + path,
+          "file://" + path + "?v=2#top", "file://" + path.substr(0, path.size() - 3) + "%74xt"}) {
+        const WebResult r = Fetch(url);
+        EXPECT_EQ(r.body, "catalogue") << url << ": " << r.detail;
+    }
+    struct Case {
+        std::string url;
+        WebError error;
+    };
+    const std::vector<Case> refused = {
+        {"file://elsewhere" + path, WebError::BadAddress},
+        {"file://" + path + " x", WebError::BadAddress},
+        {"file://" + path.substr(0, path.size() - 3) + "%01xt", WebError::BadAddress},
+        // A folder is no file (curl's transfer answered one as an empty document).
+        {"file://" + (dir / "folder").generic_string(), WebError::Unreachable},
+    };
+    for (const Case& c : refused)
+        EXPECT_EQ(Fetch(c.url).error, c.error) << c.url;
+    if (!loadedBefore) {
+        EXPECT_FALSE(gt::net::CurlLoaded()) << "only files were read";
+    }
+
+    EXPECT_EQ(Fetch(http.Url("/doc")).body, "hello");
+    EXPECT_TRUE(gt::net::CurlLoaded());
     std::filesystem::remove_all(dir);
 }
 
