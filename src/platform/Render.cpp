@@ -600,6 +600,19 @@ struct Renderer::Impl {
     }
 
     // Draws an item inside `area` (null: the whole target) and its own clip rectangle.
+    // Whether the first item drawn over `area` replaces every pixel of it (an opaque picture
+    // copied 1:1, unclipped and without transparency, such as the background), so clearing the
+    // area first would change nothing.
+    bool FirstReplaces(const PixelRect& area) const {
+        for (const DrawItem& it : items) {
+            if (!it.visible || !it.covers.Overlaps(area)) continue;
+            return it.kind == ItemKind::Sprite && it.exact && it.opaque && ToByte(it.color.a) == 255 &&
+                   it.angle == 0.0f && !it.mirrored && it.clip < 0 && it.left <= area.x && it.top <= area.y &&
+                   it.left + it.pixelW >= area.x + area.w && it.top + it.pixelH >= area.y + area.h;
+        }
+        return false;
+    }
+
     void Draw(const DrawItem& it, const SDL_Rect* area = nullptr) {
         if (!it.visible) return;
         const bool clipped = it.clip >= 0;
@@ -754,7 +767,10 @@ bool Renderer::DrawFrame(const Node* worldRoot, const Node* canvasRoot) {
         for (const PixelRect& area : im.dirty.Rects()) {
             const SDL_Rect clip{area.x, area.y, area.w, area.h};
             SDL_RenderSetClipRect(im.r, &clip);
-            im.Clear(&area);
+            if (!im.FirstReplaces(area)) {
+                im.Clear(&area);
+                ++im.building.regionsCleared;
+            }
             for (const DrawItem& it : im.items)
                 if (it.visible && it.covers.Overlaps(area)) im.Draw(it, &clip);
             ++im.building.regions;

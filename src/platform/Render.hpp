@@ -100,6 +100,7 @@ public:
         bool wholeFrame = true; // the last frame was drawn whole
         int regions = 0;        // ...or in this many changed rectangles
         int regionPixels = 0;   // ...of this many pixels
+        int regionsCleared = 0; // ...of them cleared first (the rest lie under an opaque picture)
     };
     const Stats& LastFrameStats() const;
 

@@ -225,6 +225,69 @@ TEST_F(RetainedDrawTest, ClippedScrollingFadingAndOffsetDrawingEqualTheWholeDraw
     }
 }
 
+// A changed part that an opaque picture (the background) covers whole is not cleared before it is
+// drawn again: the picture replaces every pixel of it. Where the picture is faded, or leaves part
+// of it uncovered, the part is cleared; either way the frame equals the whole drawing.
+TEST_F(RetainedDrawTest, PartsUnderAnOpaqueBackgroundAreNotClearedFirst) {
+    Node* back = Add(world, wall, {0, 0, 0}, {16, 12}, -10);
+    Node* a = Add(world, badge, {-3, 1, 0}, {2, 2}, 5);
+    const std::vector<std::pair<const char*, std::function<void()>>> steps = {
+        {"first frame", [] {}},
+        {"a pulses",
+         [&] {
+             a->localScale = {1.13f, 1.13f, 1};
+         }},
+        {"a pulses again",
+         [&] {
+             a->localScale = {0.91f, 0.91f, 1};
+         }},
+        {"the background fades", [&] { back->sprite->color.a = 0.6f; }},
+        {"a pulses over it",
+         [&] {
+             a->localScale = {1.05f, 1.05f, 1};
+         }},
+        {"the background is opaque and smaller",
+         [&] {
+             back->sprite->color.a = 1;
+             back->sprite->size = {6, 4};
+         }},
+        {"a pulses half off it",
+         [&] {
+             a->localScale = {1.2f, 1.2f, 1};
+         }},
+        {"a shrinks half off it",
+         [&] {
+             a->localScale = {0.8f, 0.8f, 1};
+         }},
+    };
+    for (const auto& [what, change] : steps) {
+        SCOPED_TRACE(what);
+        change();
+        EXPECT_TRUE(Frame());
+        EXPECT_EQ(Differences(), 0) << "rows differ from the whole drawing";
+    }
+    // Replayed to read the counts of each kind of step.
+    const auto clearedAfter = [&](const std::function<void()>& change) {
+        change();
+        Frame();
+        EXPECT_EQ(Differences(), 0);
+        const Renderer::Stats& s = kept->renderer->LastFrameStats();
+        EXPECT_FALSE(s.wholeFrame);
+        EXPECT_GE(s.regions, 1);
+        return s.regionsCleared;
+    };
+    back->sprite->size = {16, 12};
+    Frame();
+    EXPECT_EQ(clearedAfter([&] { a->localScale = {1.1f, 1.1f, 1}; }), 0) << "under the whole background";
+    back->sprite->color.a = 0.6f;
+    Frame();
+    EXPECT_GE(clearedAfter([&] { a->localScale = {0.95f, 0.95f, 1}; }), 1) << "under a faded background";
+    back->sprite->color.a = 1;
+    back->sprite->size = {6, 4};
+    Frame();
+    EXPECT_GE(clearedAfter([&] { a->localScale = {0.7f, 0.7f, 1}; }), 1) << "half off the background";
+}
+
 TEST_F(RetainedDrawTest, ASmallChangeRedrawsASmallPart) {
     for (int x = -7; x <= 7; ++x)
         Add(world, wall, {static_cast<float>(x), -2, 0}, {1, 1}, 0);
