@@ -108,6 +108,7 @@ void RasterStore::Adopt(std::vector<ArtRasteriser::Done>& done) {
         }
         e.texture = t;
         e.pixels = pixels;
+        e.serial = ++_serials;
         e.opaque = d.opaque;
         e.state = State::Ready;
         _stats.bytes += Bytes(t);
@@ -140,7 +141,7 @@ RasterStore::Pick RasterStore::Nearest(int art, int width, int height) const {
         if (best.texture && score >= bestScore) continue;
         const auto it = _entries.find(k);
         if (it == _entries.end() || !it->second.texture) continue;
-        best = {it->second.texture, false, it->second.opaque, it->second.pixels};
+        best = {it->second.texture, false, it->second.opaque, it->second.pixels, it->second.serial};
         bestScore = score;
     }
     return best;
@@ -151,7 +152,7 @@ RasterStore::Pick RasterStore::Find(int art, int width, int height, int tintKind
     if (auto it = _entries.find(key); it != _entries.end()) {
         Entry& e = it->second;
         e.lastFrame = _frame;
-        if (e.state == State::Ready) return {e.texture, true, e.opaque, e.pixels};
+        if (e.state == State::Ready) return {e.texture, true, e.opaque, e.pixels, e.serial};
         const Pick other = Nearest(art, width, height);
         // Art that cannot be drawn at any size shows where it is missing.
         if (e.state == State::Failed && !other.texture) return Placeholder();

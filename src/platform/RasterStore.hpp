@@ -41,6 +41,7 @@ public:
         bool exact = false;             // the texture is exactly the size asked for
         bool opaque = false;            // every pixel of it is opaque
         SDL_Surface* pixels = nullptr;  // the texture's pixels, when kept
+        std::uint64_t serial = 0;       // names this texture's pixels for good (0: no art of ours)
     };
 
     // Starts a frame: finished rasters become textures, the total is brought under the budget.
@@ -94,6 +95,7 @@ private:
         SDL_Texture* texture = nullptr;
         SDL_Surface* pixels = nullptr;
         std::uint64_t lastFrame = 0;
+        std::uint64_t serial = 0; // a new one for every texture made
         State state = State::Queued;
         bool opaque = false;
     };
@@ -119,6 +121,7 @@ private:
     std::vector<ArtRasteriser::Done> _finished;
     SDL_Texture* _placeholder = nullptr;
     std::uint64_t _frame = 0;
+    std::uint64_t _serials = 0;
     std::uint64_t _budget = 24ull << 20;
     bool _urgentThisFrame = false;
     bool _prefetchSent = false;

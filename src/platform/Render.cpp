@@ -67,6 +67,7 @@ struct DrawItem {
     // Sprites, once resolved: the texture, where it goes and how.
     SDL_Texture* texture = nullptr;
     SDL_Surface* pixels = nullptr; // the texture's pixels, where the renderer keeps them
+    std::uint64_t serial = 0;      // names those pixels for good (0: not art of the store)
     float cx = 0, cy = 0, w = 0, h = 0, angle = 0;
     int pixelW = 0, pixelH = 0; // the exact size asked of the art
     int left = 0, top = 0;      // upright: where that size goes
@@ -432,11 +433,13 @@ struct Renderer::Impl {
             const RasterStore::Pick pick = rasters->Find(sr.sprite->art, it.pixelW, it.pixelH, tintKind);
             it.texture = pick.texture;
             it.pixels = pick.pixels;
+            it.serial = pick.serial;
             it.exact = pick.exact;
             it.opaque = pick.opaque;
         } else {
             it.texture = Texture(sr.sprite->texture);
             it.pixels = nullptr;
+            it.serial = 0;
             it.exact = false;
             it.opaque = false;
             // A texture made for the size it is drawn at (a nine-slice panel) is copied 1:1
@@ -512,7 +515,7 @@ struct Renderer::Impl {
                 const SDL_Rect dst{it.left, it.top, it.pixelW, it.pixelH};
                 const Uint8 cr = ToByte(c.r), cg = ToByte(c.g), cb = ToByte(c.b), ca = ToByte(c.a);
                 const int tintKind = ((cr & cg & cb) != 255 ? 1 : 0) | (ca != 255 ? 2 : 0);
-                if (scaler->Draw(it.pixels, dst, cr, cg, cb, ca, tintKind)) {
+                if (scaler->Draw(it.pixels, it.serial, dst, cr, cg, cb, ca, tintKind)) {
                     ++building.sprites;
                     return;
                 }
