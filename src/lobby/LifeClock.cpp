@@ -30,8 +30,8 @@ Tick LobbyTimer(Data& data, UtcTime now) {
     if (periods > 0) {
         const std::int32_t room = GameData::MaxLife - data.LifeCnt();
         const std::int32_t n = static_cast<std::int32_t>(std::min<std::int64_t>(periods, room));
-        data.SetLifeCnt(data.LifeCnt() + n);
-        data.SetLifeDate(data.LifeDate() + n * std::chrono::duration_cast<UtcTicks>(RefillPeriod));
+        data.SetLives(data.LifeCnt() + n,
+                      data.LifeDate() + n * std::chrono::duration_cast<UtcTicks>(RefillPeriod));
         tick.granted = n;
         elapsed = now - data.LifeDate();
     }

@@ -113,6 +113,12 @@ void Data::SetLifeDate(UtcTime v) {
     SaveGameData();
 }
 
+void Data::SetLives(std::int32_t count, UtcTime date) {
+    _gameData.lifeCnt = std::min(count, GameData::MaxLife);
+    _gameData.lifeDate = date;
+    SaveGameData();
+}
+
 void Data::SetBlitzRank(std::int32_t v) {
     _gameData.blitzRank = v;
     SaveGameData();

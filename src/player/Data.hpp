@@ -62,6 +62,9 @@ public:
     void SetLifeCnt(std::int32_t v); // never stores more than 5
     UtcTime LifeDate() const { return _gameData.lifeDate; }
     void SetLifeDate(UtcTime v);
+    // Both at once, in one save: a refill that stored its count but not its moved date would
+    // grant the same lives again on the next start.
+    void SetLives(std::int32_t count, UtcTime date);
     std::int32_t BlitzRank() const { return _gameData.blitzRank; }
     void SetBlitzRank(std::int32_t v);
     bool IsSfxMute() const override { return _gameData.isSfxMute; }

@@ -85,6 +85,26 @@ TEST(LifeClock, EveryChangeIsStoredAtOnce) {
     EXPECT_EQ(reread.LifeDate(), t.now - 2min);
 }
 
+TEST(LifeClock, ARefillStoresItsLivesAndItsDateInOneWrite) {
+    // Two writes would leave a record with the lives granted but the date not yet moved: a run
+    // stopped between them would grant the same lives again when it starts next.
+    Clocked t;
+    t.data.SetLifeCnt(1);
+    t.data.SetLifeDate(t.now - 11min);
+    const int before = t.prefs.WriteCount();
+    EXPECT_EQ(t.Tick().granted, 2);
+    EXPECT_EQ(t.prefs.WriteCount(), before + 1);
+    Data reread(t.prefs, [&] { return t.now; });
+    reread.LoadGameData();
+    EXPECT_EQ(reread.LifeCnt(), 3);
+    EXPECT_EQ(reread.LifeDate(), t.now - 1min);
+    EXPECT_EQ(lives::LobbyTimer(reread, t.now).granted, 0) << "nothing granted twice";
+    // A tick with nothing to grant writes nothing.
+    t.now += 1min;
+    t.Tick();
+    EXPECT_EQ(t.prefs.WriteCount(), before + 1);
+}
+
 TEST(LifeClock, AClockSetBackDaysRestartsTheWaitFromNowAndNeverGrants) {
     Clocked t;
     t.data.SetLifeCnt(1);
