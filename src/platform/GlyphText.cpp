@@ -159,7 +159,15 @@ GlyphText::Glyph* GlyphText::GlyphOf(Face& face, std::uint32_t cp) {
         if (TTF_GlyphMetrics32(font, cp, &g.minx, &g.maxx, nullptr, nullptr, &g.advance) != 0) return nullptr;
     }
     g.codepoint = cp;
-    return &face.glyphs.emplace(cp, g).first->second;
+    Glyph* made = &face.glyphs.emplace(cp, g).first->second;
+    if (!face.warmMetrics && IsDigit(cp)) {
+        // A clock or a score measured before it is drawn (a label fitted to its box) meets
+        // every digit's metrics here at once, not one new digit a second.
+        face.warmMetrics = true;
+        for (const char c : kWarmGlyphs)
+            GlyphOf(face, static_cast<unsigned char>(c));
+    }
+    return made;
 }
 
 SDL_Texture* GlyphText::TextureOf(Face& face, Glyph& g, int kind) {

@@ -72,7 +72,8 @@ private:
         std::unordered_map<std::uint32_t, Glyph> glyphs;
         std::uint64_t lastFrame = 0;
         std::uint32_t frames = 0;
-        unsigned warmKinds = 0; // tint kinds whose digits were rendered with the first digit
+        unsigned warmKinds = 0;   // tint kinds whose digits were rendered with the first digit
+        bool warmMetrics = false; // the digits' metrics were read with the first digit's
     };
     struct IntHash {
         std::size_t operator()(int k) const {
