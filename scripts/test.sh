@@ -321,7 +321,24 @@ fi
 # blitter). Allocations inside the X11 client libraries are counted apart: SDL's X11 present
 # waits for the server's reply, which libxcb allocates, on every presented frame. Anything else
 # allocating per frame (a pass of the frame loop, presented or not) is a regression.
+# The game starts on a new record in a home of its own: a record short of lives gets one back
+# every five minutes, and a refill inside the window (saving the record) failed the guard once
+# when it still played on the user's record. On a failure the call stacks of the first
+# allocations outside the display libraries are shown.
 ALLOC_LIMIT=0.02
+ALLOC_STACKS=6
+# The probe's call stacks in a report, each frame named by addr2line where it can.
+alloc_stacks() {
+  local report="$1" line path off name
+  while IFS= read -r line; do
+    if [[ "$line" =~ ^(/[^\(]+)\(\+(0x[0-9a-f]+)\) ]] && command -v addr2line > /dev/null; then
+      path="${BASH_REMATCH[1]}" off="${BASH_REMATCH[2]}"
+      name=$(addr2line -f -C -i -p -e "$path" "$(printf '0x%x' $((off - 1)))" 2> /dev/null | head -1)
+      [[ -n "$name" && "$name" != '??'* ]] && line="  ${path##*/}: ${name:0:200}"
+    fi
+    echo "$line"
+  done < <(sed -n '/^allocation of/,$p' "$report" | grep -v '^window_s=\|^peak_rss_kib=')
+}
 alloc_guard() {
   local mode="$1" exe="$GEMTIDE_BUILD_ROOT/release/gemtide"
   local probe="$GEMTIDE_BUILD_ROOT/release/tools/libgemtide-probe.so" report="$OUT/allocs-$mode.txt"
@@ -331,7 +348,7 @@ alloc_guard() {
   env -u SDL_VIDEODRIVER SDL_RENDER_DRIVER=software SDL_FRAMEBUFFER_ACCELERATION=0 \
     timeout 90 xvfb-run -a -s "-screen 0 720x1280x24" env -u XDG_DATA_HOME HOME="$(own_home)" \
     LD_PRELOAD="$probe" GEMTIDE_PROBE_OUT="$report" \
-    GEMTIDE_PROBE_SPLIT=1 GEMTIDE_PROBE_FROM=14 GEMTIDE_PROBE_TO=18 \
+    GEMTIDE_PROBE_SPLIT=1 GEMTIDE_PROBE_FROM=14 GEMTIDE_PROBE_TO=18 GEMTIDE_PROBE_TRACE=$ALLOC_STACKS \
     "$exe" --mode "$mode" --seed 1 --size 450x800 --quit-after 19 > "$OUT/allocs-$mode.log" 2>&1 ||
     { cat "$OUT/allocs-$mode.log"; fail "allocation guard ($mode): the game failed"; return; }
   local line loops shown allocs display
@@ -345,8 +362,10 @@ alloc_guard() {
   per=$(awk -v a="$allocs" -v d="$display" -v f="$loops" 'BEGIN { printf "%.3f", (a - d) / f }')
   echo "$loops frames ($shown presented): $(awk -v a="$allocs" -v f="$loops" 'BEGIN { printf "%.2f", a / f }')" \
     "allocations a frame, $per outside the display server's replies (limit $ALLOC_LIMIT)"
-  awk -v p="$per" -v l="$ALLOC_LIMIT" 'BEGIN { exit !(p <= l) }' ||
+  awk -v p="$per" -v l="$ALLOC_LIMIT" 'BEGIN { exit !(p <= l) }' || {
+    alloc_stacks "$report"
     fail "allocation guard ($mode): $per allocations a steady frame outside the display libraries (limit $ALLOC_LIMIT)"
+  }
 }
 alloc_guard blitz
 alloc_guard endless

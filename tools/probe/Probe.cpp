@@ -16,6 +16,7 @@
 //                        server's replies, which SDL's X11 present waits for) are also counted
 //                        apart, as display_allocs
 //   GEMTIDE_PROBE_TRACE  a count N: the call stacks of the first N allocations inside the window
+//                        (with GEMTIDE_PROBE_SPLIT, the first N outside the display libraries)
 //                        are written to the report too (where a steady frame still allocates)
 //   GEMTIDE_PROBE_T0     launch time in CLOCK_REALTIME nanoseconds, taken by the launcher just
 //                        before it ran the game; first_present_ms counts from it
@@ -106,21 +107,21 @@ Snapshot Take() {
             g_presents.load(),    g_displayAllocs.load(),        g_loops.load()};
 }
 
-// Whether the allocation being made comes from inside libX11 or libxcb.
-void CountIfDisplay() {
-    if (t_tracing || !g_inWindow.load(std::memory_order_relaxed)) return;
+// Whether the allocation being made comes from inside libX11 or libxcb (counted as one if so).
+bool CountIfDisplay() {
+    if (t_tracing || !g_inWindow.load(std::memory_order_relaxed)) return false;
     t_tracing = true;
     void* frames[24];
     const int n = backtrace(frames, 24);
-    for (int i = 2; i < n; ++i) {
+    bool display = false;
+    for (int i = 2; i < n && !display; ++i) {
         Dl_info info{};
-        if (dladdr(frames[i], &info) && info.dli_fname &&
-            (std::strstr(info.dli_fname, "libX11") || std::strstr(info.dli_fname, "libxcb"))) {
-            g_displayAllocs.fetch_add(1, std::memory_order_relaxed);
-            break;
-        }
+        display = dladdr(frames[i], &info) && info.dli_fname &&
+                  (std::strstr(info.dli_fname, "libX11") || std::strstr(info.dli_fname, "libxcb"));
     }
+    if (display) g_displayAllocs.fetch_add(1, std::memory_order_relaxed);
     t_tracing = false;
+    return display;
 }
 
 // The call stack of one allocation, symbolised straight into the report file.
@@ -128,18 +129,29 @@ void Trace(std::size_t bytes) {
     if (t_tracing || !g_inWindow.load(std::memory_order_relaxed)) return;
     if (g_traceLeft.fetch_sub(1) <= 0) return;
     t_tracing = true;
-    void* frames[16];
-    const int n = backtrace(frames, 16);
+    void* frames[24];
+    const int n = backtrace(frames, 24);
     const char* path = std::getenv("GEMTIDE_PROBE_OUT");
     const int fd = open(path, O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
     if (fd >= 0) {
-        char line[64];
-        const int len = std::snprintf(line, sizeof line, "allocation of %zu bytes:\n", bytes);
+        char line[128];
+        char thread[16] = {};
+        pthread_getname_np(pthread_self(), thread, sizeof thread);
+        const double at = static_cast<double>(Now(CLOCK_MONOTONIC) - g_startMonoNs) / 1e9;
+        const int len = std::snprintf(line, sizeof line, "allocation of %zu bytes at %.3f s on thread %s:\n",
+                                      bytes, at, thread);
         [[maybe_unused]] const ssize_t w = write(fd, line, static_cast<size_t>(len));
         backtrace_symbols_fd(frames + 2, n - 2, fd);
         close(fd);
     }
     t_tracing = false;
+}
+
+// One allocation: counted, split off when it is the display libraries', and traced when it is not.
+void Count(std::size_t bytes) {
+    g_allocs.fetch_add(1, std::memory_order_relaxed);
+    const bool display = g_split && CountIfDisplay();
+    if (!display && g_traceLeft.load(std::memory_order_relaxed) > 0) Trace(bytes);
 }
 
 void* Sampler(void*) {
@@ -212,33 +224,27 @@ __attribute__((destructor)) void Finish() {
 extern "C" {
 
 void* malloc(size_t n) {
-    g_allocs.fetch_add(1, std::memory_order_relaxed);
-    if (g_traceLeft.load(std::memory_order_relaxed) > 0) Trace(n);
-    if (g_split) CountIfDisplay();
+    Count(n);
     return __libc_malloc(n);
 }
 void* calloc(size_t count, size_t size) {
-    g_allocs.fetch_add(1, std::memory_order_relaxed);
-    if (g_traceLeft.load(std::memory_order_relaxed) > 0) Trace(count * size);
-    if (g_split) CountIfDisplay();
+    Count(count * size);
     return __libc_calloc(count, size);
 }
 void* realloc(void* p, size_t n) {
-    g_allocs.fetch_add(1, std::memory_order_relaxed);
-    if (g_traceLeft.load(std::memory_order_relaxed) > 0) Trace(n);
-    if (g_split) CountIfDisplay();
+    Count(n);
     return __libc_realloc(p, n);
 }
 void* memalign(size_t alignment, size_t n) {
-    g_allocs.fetch_add(1, std::memory_order_relaxed);
+    Count(n);
     return __libc_memalign(alignment, n);
 }
 void* aligned_alloc(size_t alignment, size_t n) {
-    g_allocs.fetch_add(1, std::memory_order_relaxed);
+    Count(n);
     return __libc_memalign(alignment, n);
 }
 int posix_memalign(void** out, size_t alignment, size_t n) {
-    g_allocs.fetch_add(1, std::memory_order_relaxed);
+    Count(n);
     void* p = __libc_memalign(alignment, n);
     if (!p) return ENOMEM;
     *out = p;
