@@ -317,16 +317,20 @@ fi
 
 # Allocations per steady frame of the whole process, on a still board of each mode in the real
 # window (software renderer, as perf.sh measures it), counted by the measuring preload from 14 s
-# to 18 s (when the Blitz clock has shown every digit once: a glyph's first copy sets up its
-# blitter). Allocations inside the X11 client libraries are counted apart: SDL's X11 present
-# waits for the server's reply, which libxcb allocates, on every presented frame. Anything else
-# allocating per frame (a pass of the frame loop, presented or not) is a regression.
+# to 18 s after the first frame (when the Blitz clock has shown every digit once: a glyph's first
+# copy sets up its blitter). Allocations inside the X11 client libraries are counted apart: SDL's
+# X11 present waits for the server's reply, which libxcb allocates, on every presented frame.
+# Anything else allocating per frame (a pass of the frame loop, presented or not) is a regression.
 # The game starts on a new record in a home of its own: a record short of lives gets one back
 # every five minutes, and a refill inside the window (saving the record) failed the guard once
-# when it still played on the user's record. On a failure the call stacks of the first
-# allocations outside the display libraries are shown.
+# when it still played on the user's record. A game the machine starved so long that it fell
+# more than 3 s behind its clock was measured at an earlier point of its play than the window
+# means (its clock's first digits still to come): it is played once more, and the second game is
+# judged whatever its clock. On a failure the call stacks of the first allocations outside the
+# display libraries are shown.
 ALLOC_LIMIT=0.02
 ALLOC_STACKS=6
+ALLOC_SECONDS=20
 # The probe's call stacks in a report, each frame named by addr2line where it can.
 alloc_stacks() {
   local report="$1" line path off name
@@ -336,21 +340,29 @@ alloc_stacks() {
       name=$(addr2line -f -C -i -p -e "$path" "$(printf '0x%x' $((off - 1)))" 2> /dev/null | head -1)
       [[ -n "$name" && "$name" != '??'* ]] && line="  ${path##*/}: ${name:0:200}"
     fi
-    echo "$line"
+    echo "${line//$GEMTIDE_ROOT\//}"
   done < <(sed -n '/^allocation of/,$p' "$report" | grep -v '^window_s=\|^peak_rss_kib=')
 }
 alloc_guard() {
   local mode="$1" exe="$GEMTIDE_BUILD_ROOT/release/gemtide"
   local probe="$GEMTIDE_BUILD_ROOT/release/tools/libgemtide-probe.so" report="$OUT/allocs-$mode.txt"
+  local log="$OUT/allocs-$mode.log" attempt steps
   step "allocations per steady frame ($mode, still board)"
   [ -x "$exe" ] && [ -f "$probe" ] || { fail "allocation guard ($mode): no program or no probe"; return; }
-  : > "$report"
-  env -u SDL_VIDEODRIVER SDL_RENDER_DRIVER=software SDL_FRAMEBUFFER_ACCELERATION=0 \
-    timeout 90 xvfb-run -a -s "-screen 0 720x1280x24" env -u XDG_DATA_HOME HOME="$(own_home)" \
-    LD_PRELOAD="$probe" GEMTIDE_PROBE_OUT="$report" \
-    GEMTIDE_PROBE_SPLIT=1 GEMTIDE_PROBE_FROM=14 GEMTIDE_PROBE_TO=18 GEMTIDE_PROBE_TRACE=$ALLOC_STACKS \
-    "$exe" --mode "$mode" --seed 1 --size 450x800 --quit-after 19 > "$OUT/allocs-$mode.log" 2>&1 ||
-    { cat "$OUT/allocs-$mode.log"; fail "allocation guard ($mode): the game failed"; return; }
+  for attempt in 1 2; do
+    : > "$report"
+    env -u SDL_VIDEODRIVER SDL_RENDER_DRIVER=software SDL_FRAMEBUFFER_ACCELERATION=0 \
+      timeout 90 xvfb-run -a -s "-screen 0 720x1280x24" env -u XDG_DATA_HOME HOME="$(own_home)" \
+      LD_PRELOAD="$probe" GEMTIDE_PROBE_OUT="$report" GEMTIDE_PROBE_SPLIT=1 GEMTIDE_PROBE_SINCE=present \
+      GEMTIDE_PROBE_FROM=14 GEMTIDE_PROBE_TO=18 GEMTIDE_PROBE_TRACE=$ALLOC_STACKS \
+      "$exe" --mode "$mode" --seed 1 --size 450x800 --quit-after $ALLOC_SECONDS > "$log" 2>&1 ||
+      { cat "$log"; fail "allocation guard ($mode): the game failed"; return; }
+    # "Window closed after N frames (M steps)": a step is 1/60 s of the game's clock.
+    steps=$(grep -o '([0-9]* steps' "$log" | tr -dc 0-9)
+    [ "$attempt" = 2 ] || [ -z "$steps" ] || [ "$steps" -ge $(((ALLOC_SECONDS - 3) * 60)) ] && break
+    echo "the game fell $(awk -v s="$steps" -v t=$ALLOC_SECONDS 'BEGIN { printf "%.1f", t - s / 60 }') s" \
+      "behind its clock (a starved machine): played once more"
+  done
   local line loops shown allocs display
   line=$(grep -m1 '^window_s=' "$report") || { fail "allocation guard ($mode): no measurement"; return; }
   loops=$(grep -o ' loops=[0-9]*' <<<"$line" | cut -d= -f2)

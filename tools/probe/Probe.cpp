@@ -17,7 +17,8 @@
 //                        apart, as display_allocs
 //   GEMTIDE_PROBE_TRACE  a count N: the call stacks of the first N allocations inside the window
 //                        (with GEMTIDE_PROBE_SPLIT, the first N outside the display libraries)
-//                        are written to the report too (where a steady frame still allocates)
+//                        are written to the report too (where a steady frame still allocates),
+//                        each with its time on the window's clock and its thread
 //   GEMTIDE_PROBE_T0     launch time in CLOCK_REALTIME nanoseconds, taken by the launcher just
 //                        before it ran the game; first_present_ms counts from it
 // Under callgrind the window also brackets the instruction counts: costs are zeroed at its start
@@ -57,7 +58,8 @@ std::atomic<std::uint64_t> g_displayAllocs{0};
 bool g_split = false;
 std::atomic<std::int64_t> g_firstPresentNs{0}; // CLOCK_MONOTONIC of the first present's return
 std::int64_t g_startMonoNs = 0;
-std::int64_t g_launchOffsetNs = 0; // from the launcher's stamp to the probe's start
+std::atomic<std::int64_t> g_originNs{0}; // what the window's seconds count from
+std::int64_t g_launchOffsetNs = 0;       // from the launcher's stamp to the probe's start
 bool g_active = false;
 std::atomic<bool> g_inWindow{false};
 std::atomic<int> g_traceLeft{0};
@@ -137,7 +139,7 @@ void Trace(std::size_t bytes) {
         char line[128];
         char thread[16] = {};
         pthread_getname_np(pthread_self(), thread, sizeof thread);
-        const double at = static_cast<double>(Now(CLOCK_MONOTONIC) - g_startMonoNs) / 1e9;
+        const double at = static_cast<double>(Now(CLOCK_MONOTONIC) - g_originNs.load()) / 1e9;
         const int len = std::snprintf(line, sizeof line, "allocation of %zu bytes at %.3f s on thread %s:\n",
                                       bytes, at, thread);
         [[maybe_unused]] const ssize_t w = write(fd, line, static_cast<size_t>(len));
@@ -164,6 +166,7 @@ void* Sampler(void*) {
             SleepUntil(Now(CLOCK_MONOTONIC) + 20000000);
         origin = g_firstPresentNs.load();
     }
+    g_originNs = origin;
     SleepUntil(origin + static_cast<std::int64_t>(from * 1e9));
 #ifdef GEMTIDE_PROBE_CALLGRIND
     CALLGRIND_ZERO_STATS;
