@@ -25,9 +25,10 @@ constexpr std::uint32_t kSteadyFrames = 3;
 constexpr std::size_t kSteadyFaces = 16;
 constexpr std::size_t kPassingFaces = 4;
 constexpr std::size_t kMaxFaces = 32;
-// Rendered together when a face first draws a digit in a tint: a clock or a score then shows
-// every value without rendering (and allocating for) a glyph it has not shown before. A face
-// that only ever draws words (a title, a button) holds none of them.
+// Rendered when a face first draws a digit in a tint (at the start of the next frame, so the
+// game's first picture waits only for the glyphs it shows): a clock or a score then shows every
+// value without rendering (and allocating for) a glyph it has not shown before. A face that only
+// ever draws words (a title, a button) holds none of them.
 constexpr std::string_view kWarmGlyphs = "0123456789:,.+-x ";
 
 bool IsDigit(std::uint32_t cp) {
@@ -57,6 +58,23 @@ std::uint32_t NextCodePoint(std::string_view s, std::size_t& i) {
 GlyphText::GlyphText(SDL_Renderer* renderer) : _renderer(renderer) {
     _ready = TTF_WasInit() > 0;
     _faces.reserve(kSteadyFaces + kPassingFaces + 1);
+    _warm.reserve(kMaxFaces);
+}
+
+void GlyphText::BeginFrame(std::uint64_t frame) {
+    _frame = frame;
+    if (!_warm.empty()) RenderWarmDigits();
+}
+
+void GlyphText::RenderWarmDigits() {
+    for (const WarmDigits& w : _warm)
+        for (auto& f : _faces)
+            if (f->key == w.key) {
+                for (const char c : kWarmGlyphs)
+                    if (Glyph* g = GlyphOf(*f, static_cast<unsigned char>(c))) TextureOf(*f, *g, w.kind);
+                break;
+            } // a face closed meanwhile starts again with its first digit when it comes back
+    _warm.clear();
 }
 
 GlyphText::~GlyphText() {
@@ -174,9 +192,7 @@ SDL_Texture* GlyphText::TextureOf(Face& face, Glyph& g, int kind) {
     if (g.textures[kind] || g.blank) return g.textures[kind];
     if (!(face.warmKinds & (1u << kind)) && IsDigit(g.codepoint)) {
         face.warmKinds |= 1u << kind;
-        for (const char c : kWarmGlyphs)
-            if (Glyph* w = GlyphOf(face, static_cast<unsigned char>(c)); w && w != &g)
-                TextureOf(face, *w, kind);
+        _warm.push_back({face.key, kind});
     }
     TTF_Font* font = Use(face);
     SDL_Surface* s =

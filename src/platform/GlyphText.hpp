@@ -37,8 +37,9 @@ public:
     GlyphText(const GlyphText&) = delete;
     GlyphText& operator=(const GlyphText&) = delete;
 
-    // Starts a frame (font sizes are counted per frame).
-    void BeginFrame(std::uint64_t frame) { _frame = frame; }
+    // Starts a frame (font sizes are counted per frame); renders the digits of faces that drew
+    // their first digit in the frame before.
+    void BeginFrame(std::uint64_t frame);
 
     // The size of the text's box, as SDL_ttf would render the whole string. False when there is
     // no font (logged once) or nothing to draw.
@@ -72,7 +73,7 @@ private:
         std::unordered_map<std::uint32_t, Glyph> glyphs;
         std::uint64_t lastFrame = 0;
         std::uint32_t frames = 0;
-        unsigned warmKinds = 0;   // tint kinds whose digits were rendered with the first digit
+        unsigned warmKinds = 0;   // tint kinds whose digits are rendered after the first digit
         bool warmMetrics = false; // the digits' metrics were read with the first digit's
     };
     struct IntHash {
@@ -95,6 +96,7 @@ private:
     // Width of one line and where each glyph's pen position puts it; calls `place(glyph, x)`.
     template <typename Place> int LayOutLine(Face& face, std::string_view line, Place place);
     void Close(std::unique_ptr<Face>& face);
+    void RenderWarmDigits();
 
     // Box sizes of recent texts, so a steady label is not laid out again every frame.
     struct Measured {
@@ -112,6 +114,11 @@ private:
     std::uint64_t _frame = 0;
     Font _fonts[2]; // regular, bold
     std::vector<std::unique_ptr<Face>> _faces;
+    // Faces (by key) and tint kinds whose digits are due at the start of the next frame.
+    struct WarmDigits {
+        int key = 0, kind = 0;
+    };
+    std::vector<WarmDigits> _warm;
     Sightings<int, IntHash, 256> _sightings; // how often each size was asked for
 };
 

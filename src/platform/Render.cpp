@@ -706,8 +706,8 @@ bool Renderer::DrawFrame(const Node* worldRoot, const Node* canvasRoot) {
     Impl& im = *_impl;
     ++im.frame;
     im.building = {};
+    im.glyphs->rendered = 0; // the digits rendered ahead at the start of the frame count too
     im.glyphs->BeginFrame(im.frame);
-    im.glyphs->rendered = 0;
     OverlayClient::PrepareAll(); // retained graphics catch up (and may rasterise) before collection
     im.items.clear();
     im.clips.clear();

@@ -125,15 +125,18 @@ TEST_F(GlyphTextTest, ChangingDigitsRenderNoGlyphOnceEachExists) {
     EXPECT_EQ(text->Glyphs(), held);
 }
 
-// Only a face that draws a digit renders the digits ahead; a title's face holds its own letters.
+// Only a face that draws a digit renders the digits ahead (at the start of the next frame, so
+// the first one waits only for what it shows); a title's face holds its own letters.
 TEST_F(GlyphTextTest, OnlyAFaceThatShowsADigitRendersTheDigitsAhead) {
     const GlyphText::Style style{40, true, true};
     text->BeginFrame(1);
     text->Draw("BLITZ", style, 0, 0, gt::Color::White());
     EXPECT_EQ(text->Glyphs(), 5);
     text->Draw("x 7", style, 0, 0, gt::Color::White());
+    EXPECT_EQ(text->Glyphs(), 5 + 3) << "this frame renders what it shows";
+    text->BeginFrame(2);
     const int held = text->Glyphs();
-    EXPECT_GT(held, 5 + 10) << "the digits came with the first one";
+    EXPECT_GT(held, 5 + 10) << "the digits came after the first one";
     text->rendered = 0;
     text->Draw("0:59 +12,345.6", style, 0, 0, gt::Color::White());
     EXPECT_EQ(text->rendered, 0);

@@ -252,7 +252,7 @@ TEST_F(RenderTest, TextIsDrawnAndRasterisedOnlyWhenItChanges) {
     Frame();
     const auto& s = backend->GetRenderer()->LastFrameStats();
     EXPECT_EQ(s.texts, 1);
-    EXPECT_GE(s.textRasterised, 1); // the 8, and the other digits with it
+    EXPECT_EQ(s.textRasterised, 1); // the 8 (the other digits follow in the next frame)
     int yellow = 0;
     for (int x = 100; x < 260; ++x)
         for (int y = 300; y < 340; ++y)
@@ -260,6 +260,8 @@ TEST_F(RenderTest, TextIsDrawnAndRasterisedOnlyWhenItChanges) {
     EXPECT_GT(yellow, 100);
     EXPECT_TRUE(Near(At(20, 320), 0, 0, 0)); // centred: nothing far to the left
 
+    Frame();
+    EXPECT_GT(backend->GetRenderer()->LastFrameStats().textRasterised, 5) << "the other digits";
     Frame();
     EXPECT_EQ(backend->GetRenderer()->LastFrameStats().textRasterised, 0);
     label->text->color = {0, 1, 1, 1}; // tint needs no new raster
