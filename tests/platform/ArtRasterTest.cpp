@@ -7,6 +7,7 @@
 #include "platform/ArtRasteriser.hpp"
 #include "platform/Input.hpp"
 #include "platform/Render.hpp"
+#include "support/TempDir.hpp"
 
 #include <SDL.h>
 #include <gtest/gtest.h>
@@ -44,8 +45,8 @@ SDL_Color At(const SDL_Surface* s, int x, int y) {
 class ArtRasterTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        dir = fs::temp_directory_path() /
-              (std::string("gemtide-art-") + ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        _temp = std::make_unique<gt::test::TempDir>("gemtide-art");
+        dir = _temp->Path() / "t";
         fs::remove_all(dir);
         fs::create_directories(dir);
     }
@@ -56,6 +57,7 @@ protected:
         return RegisterArtFile(p.string());
     }
     fs::path dir;
+    std::unique_ptr<gt::test::TempDir> _temp; // a folder of this test's own
 };
 
 TEST_F(ArtRasterTest, MakesExactlyTheAskedSizeStretchedIfNeedBe) {
@@ -282,25 +284,40 @@ TEST_F(ArtStoreTest, PrefetchedArtWaitsOnTheDiskUntilItIsDrawn) {
     EXPECT_EQ(after.artLoaded, 1);
 }
 
-// Art that pops in from a small scale (an announcement) has its size at rest made with its first,
-// small frame: the frames that grow it are drawn from that one, and at rest it is exact at once.
+// Art that pops in from a small scale (an announcement) has its size at rest made ahead: the
+// frames that grow it are drawn from that one, and at rest it is exact at once. Whether the
+// workers finish the preloaded size before the first frame or not, that frame waits for nothing
+// it could draw from, and has art to show.
 TEST_F(ArtStoreTest, APreloadedSizeIsTheStandInWhileTheArtGrowsToIt) {
-    Open();
-    renderer->PreloadArt(art, 60, 30);
-    Node* n = Show({2, 1}); // 20 x 10: the first frame of the pop-in
-    const Renderer::Stats first = Frame();
-    EXPECT_EQ(first.spritesScaled, 0);
-    EXPECT_EQ(first.artMade, 2) << "the small size and the size at rest, together";
-    EXPECT_EQ(first.artTextures, 2);
-    n->sprite->size = {5, 2.5f}; // growing: drawn from the nearest, the size at rest
-    const Renderer::Stats growing = Frame();
-    EXPECT_EQ(growing.spritesScaled, 1);
-    EXPECT_EQ(growing.artTextures, 2);
-    n->sprite->size = {6, 3}; // at rest
-    EXPECT_EQ(Frame().spritesScaled, 0) << "at rest it is copied 1:1 from the first frame on";
-    // Asked again (the next announcement of the kind): nothing new is made.
-    renderer->PreloadArt(art, 60, 30);
-    EXPECT_EQ(Frame().artMade, 2);
+    Node* n = Show({2, 1});
+    for (const bool finishedFirst : {true, false}) {
+        SCOPED_TRACE(finishedFirst ? "preload finished before the first frame" : "preload racing it");
+        fs::remove_all(dir / "cache"); // made, not read from the disk, each time
+        Open();
+        renderer->PreloadArt(art, 60, 30);
+        if (finishedFirst) renderer->FinishArt();
+        n->sprite->size = {2, 1}; // 20 x 10: the first frame of the pop-in
+        const Renderer::Stats first = Frame();
+        EXPECT_GE(first.artTextures, 1);
+        if (finishedFirst) {
+            EXPECT_EQ(first.artMade, 1) << "only the size at rest";
+            EXPECT_EQ(first.spritesScaled, 1) << "the small frame is drawn from the size at rest";
+        } else {
+            // The small size is made beside it only if the size at rest was not out yet.
+            EXPECT_EQ(first.artMade, first.artTextures);
+            EXPECT_EQ(first.spritesScaled + first.artTextures, 2);
+        }
+        renderer->FinishArt();
+        n->sprite->size = {5, 2.5f}; // growing: drawn from the nearest, the size at rest
+        const Renderer::Stats growing = Frame();
+        EXPECT_EQ(growing.spritesScaled, 1);
+        n->sprite->size = {6, 3}; // at rest
+        EXPECT_EQ(Frame().spritesScaled, 0) << "at rest it is copied 1:1 from the first frame on";
+        // Asked again (the next announcement of the kind): nothing new is made.
+        const int made = Frame().artMade;
+        renderer->PreloadArt(art, 60, 30);
+        EXPECT_EQ(Frame().artMade, made);
+    }
 }
 
 TEST_F(ArtStoreTest, TheBudgetDropsWhatIsNoLongerDrawn) {

@@ -2,6 +2,7 @@
 // and count as missing, another build's files are not used, the folder is trimmed oldest first,
 // and two writers of one entry never leave a reader a half-written file.
 #include "platform/RasterCache.hpp"
+#include "support/TempDir.hpp"
 
 #include <SDL.h>
 #include <gtest/gtest.h>
@@ -12,6 +13,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <thread>
 #include <vector>
 
@@ -44,12 +46,13 @@ bool SamePixels(const SDL_Surface* a, const SDL_Surface* b) {
 class RasterCacheTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        dir = fs::temp_directory_path() / (std::string("gemtide-rastercache-") +
-                                           ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        _temp = std::make_unique<gt::test::TempDir>("gemtide-rastercache");
+        dir = _temp->Path() / "t";
         fs::remove_all(dir);
     }
     void TearDown() override { fs::remove_all(dir); }
     fs::path dir;
+    std::unique_ptr<gt::test::TempDir> _temp; // a folder of this test's own
 };
 
 TEST_F(RasterCacheTest, RoundTripKeepsEveryPixelAndLeavesNoTemporaryFile) {

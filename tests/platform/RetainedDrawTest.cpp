@@ -5,6 +5,7 @@
 #include "platform/Art.hpp"
 #include "platform/Input.hpp"
 #include "platform/Render.hpp"
+#include "support/TempDir.hpp"
 
 #include <SDL.h>
 #include <gtest/gtest.h>
@@ -54,8 +55,8 @@ struct Target {
 class RetainedDrawTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        dir = fs::temp_directory_path() / (std::string("gemtide-retained-") +
-                                           ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        _temp = std::make_unique<gt::test::TempDir>("gemtide-retained");
+        dir = _temp->Path() / "t";
         fs::remove_all(dir);
         fs::create_directories(dir);
         savedCamera = Camera::Main();
@@ -105,6 +106,8 @@ protected:
     }
 
     fs::path dir;
+
+    std::unique_ptr<gt::test::TempDir> _temp; // a folder of this test's own
     Camera savedCamera;
     ScreenState savedScreen;
     Sprite badge, wall;

@@ -7,11 +7,13 @@
 #include "platform/Prefs.hpp"
 #include "player/Data.hpp"
 #include "support/FaultyFileSystem.hpp"
+#include "support/TempDir.hpp"
 
 #include <gtest/gtest.h>
 
 #include <cerrno>
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -23,12 +25,12 @@ namespace {
 
 struct PrefsFaultTest : ::testing::Test {
     fs::path dir;
+    std::unique_ptr<gt::test::TempDir> _temp; // a folder of this test's own
     std::vector<std::string> logs;
 
     void SetUp() override {
-        dir = fs::temp_directory_path() /
-              ("gemtide-fault-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) + "-" +
-               ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        _temp = std::make_unique<gt::test::TempDir>("gemtide-fault");
+        dir = _temp->Path() / "t";
         fs::remove_all(dir);
         gt::SetLogSink([this](gt::LogKind, std::string_view line) { logs.emplace_back(line); });
     }

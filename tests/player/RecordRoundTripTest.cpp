@@ -6,6 +6,7 @@
 #include "platform/Log.hpp"
 #include "platform/Prefs.hpp"
 #include "player/GameData.hpp"
+#include "support/TempDir.hpp"
 
 #include <gtest/gtest.h>
 
@@ -119,10 +120,8 @@ TEST(RecordRoundTrip, AHundredThousandRecordsReadBackEqual) {
 }
 
 TEST(RecordRoundTrip, RecordsSurviveTheStoreOnTheDisk) {
-    const auto dir =
-        std::filesystem::temp_directory_path() /
-        ("gemtide-roundtrip-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()));
-    std::filesystem::remove_all(dir);
+    const gt::test::TempDir temp("gemtide-roundtrip");
+    const auto dir = temp / "store";
     RecordSource source(7);
     for (int i = 0; i < 200; ++i) {
         const GameData x = source.Next();
@@ -135,5 +134,4 @@ TEST(RecordRoundTrip, RecordsSurviveTheStoreOnTheDisk) {
         ASSERT_TRUE(back.has_value());
         ASSERT_EQ(*back, x);
     }
-    std::filesystem::remove_all(dir);
 }

@@ -6,6 +6,7 @@
 #include "platform/Log.hpp"
 #include "presentation/TestWav.hpp"
 #include "presentation/sound/SoundManager.hpp"
+#include "support/TempDir.hpp"
 
 #include <SDL.h>
 #include <SDL_mixer.h>
@@ -18,6 +19,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <thread>
 
 namespace {
@@ -45,8 +47,8 @@ class SdlAudioTest : public ::testing::Test {
 protected:
     static void SetUpTestSuite() { setenv("SDL_AUDIODRIVER", "dummy", 0); }
     void SetUp() override {
-        _dir = fs::temp_directory_path() / (std::string("gemtide-sdlaudio-") +
-                                            ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        _temp = std::make_unique<gt::test::TempDir>("gemtide-sdlaudio");
+        _dir = _temp->Path() / "t";
         fs::create_directories(_dir / "Sound");
         fs::create_directories(_dir / "DataTable");
         _oldSink = gt::SetLogSink([this](gt::LogKind, std::string_view line) { log.emplace_back(line); });
@@ -59,6 +61,7 @@ protected:
         fs::remove_all(_dir);
     }
     fs::path _dir;
+    std::unique_ptr<gt::test::TempDir> _temp; // a folder of this test's own
     std::unique_ptr<gt::SdlAudio> audio;
     std::vector<std::string> log;
 

@@ -11,6 +11,7 @@
 #include "platform/headless/RecordedAudio.hpp"
 #include "player/Data.hpp"
 #include "presentation/TestWav.hpp"
+#include "support/TempDir.hpp"
 
 #include <gtest/gtest.h>
 
@@ -45,8 +46,8 @@ protected:
 
     void Build(const std::string& table, bool writeClips) {
         _savedDir = gt::AssetDir();
-        _dir = fs::temp_directory_path() / (std::string("gemtide-sound-") +
-                                            ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        _temp = std::make_unique<gt::test::TempDir>("gemtide-sound");
+        _dir = _temp->Path() / "t";
         fs::remove_all(_dir);
         fs::create_directories(_dir / "DataTable");
         fs::create_directories(_dir / "Sound");
@@ -104,6 +105,7 @@ protected:
 
 private:
     fs::path _dir;
+    std::unique_ptr<gt::test::TempDir> _temp; // a folder of this test's own
     std::string _savedDir;
     gt::LogSink _oldSink;
 };
