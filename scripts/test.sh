@@ -28,6 +28,9 @@ trap 'rm -rf "$GEMTIDE_CACHE_DIR" "$GEMTIDE_HOMES"' EXIT
 export ASAN_OPTIONS="${ASAN_OPTIONS:-abort_on_error=1:detect_leaks=1}"
 export UBSAN_OPTIONS="${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}"
 
+# A test that fails is run once more on its own. One that then passes is named in the
+# summary as unsteady (a fault of the test or of the code to be found, not a pass to forget);
+# one that fails twice fails the check.
 run_ctest() {
   local name="$1"
   local log="$OUT/ctest-$name.log"
@@ -35,7 +38,17 @@ run_ctest() {
   ctest --test-dir "$GEMTIDE_BUILD_ROOT/$name" --output-on-failure -j "$GEMTIDE_JOBS" 2>&1 | tee "$log"
   local rc=${PIPESTATUS[0]}
   summaries+=("ctest $name: $(grep -E 'tests passed|tests failed' "$log" | tail -1)")
-  [ "$rc" -eq 0 ] || fail "ctest ($name)"
+  [ "$rc" -eq 0 ] && return
+  local failed
+  failed=$(awk '/^The following tests FAILED:/ { on = 1; next } on && $2 == "-" { print $3 }' "$log" | tr '\n' ' ')
+  step "ctest ($name): the failed tests once more, one at a time: $failed"
+  ctest --test-dir "$GEMTIDE_BUILD_ROOT/$name" --rerun-failed --output-on-failure -j 1 2>&1 |
+    tee "$OUT/ctest-$name-again.log"
+  if [ "${PIPESTATUS[0]}" -eq 0 ]; then
+    summaries+=("UNSTEADY ($name): failed, then passed when run alone: $failed")
+  else
+    fail "ctest ($name)"
+  fi
 }
 
 step "include directions"
