@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <cctype>
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <map>
@@ -229,23 +230,44 @@ TEST(Verification, OversizedAndOverlongReplaysAndCostlyChecksAreRefusedAndCounte
 
 // The verifier under an address-space limit too small for the game: as the
 // limit shrinks, the first check that fails answers "too-costly memory" (the
-// server's replay-too-costly), never a crash or a pass.
+// server's replay-too-costly), never a crash or a pass. Near that limit memory
+// can run out after the game is played (while it is taken down, or on a worker
+// thread): across the last megabyte before it, in 8 KB steps, every check
+// answers either the one verdict or the other, never both at once.
 TEST(Verification, ACheckOutOfMemoryIsTooCostly) {
 #if defined(__SANITIZE_ADDRESS__)
     GTEST_SKIP() << "a sanitized verifier cannot run under an address-space limit";
 #else
+    using Kind = gt::server::Verdict::Kind;
     const Recorded blitz = Game("blitz", 9);
     ASSERT_GT(blitz.score, 0);
     gt::server::ReplayVerifier::Settings s;
     s.program = GEMTIDE_VERIFY_PROGRAM;
     s.workers = 1;
-    for (std::size_t mb = 96; mb >= 16; --mb) {
-        s.limits.addressSpaceBytes = mb << 20;
+    const auto check = [&](std::size_t kb) {
+        s.limits.addressSpaceBytes = kb << 10;
         gt::server::ReplayVerifier verifier(s);
-        const auto v = verifier.Check(gt::online::Board::Blitz, blitz.replay);
-        if (v.kind == gt::server::Verdict::Kind::Verified) continue;
-        EXPECT_EQ(v.kind, gt::server::Verdict::Kind::TooCostly) << mb << " MB: " << v.detail;
+        return verifier.Check(gt::online::Board::Blitz, blitz.replay);
+    };
+    for (std::size_t mb = 96; mb >= 16; --mb) {
+        const auto v = check(mb << 10);
+        if (v.kind == Kind::Verified) continue;
+        EXPECT_EQ(v.kind, Kind::TooCostly) << mb << " MB: " << v.detail;
         EXPECT_EQ(v.detail, "too-costly memory");
+        int verified = 0, refused = 0;
+        for (std::size_t kb = mb << 10; kb < (mb + 1) << 10; kb += 8) {
+            const auto w = check(kb);
+            if (w.kind == Kind::Verified) {
+                ++verified;
+                EXPECT_EQ(w.score, blitz.score) << kb << " KB";
+            } else {
+                ++refused;
+                EXPECT_EQ(w.kind, Kind::TooCostly) << kb << " KB: " << w.detail;
+                EXPECT_EQ(w.detail, "too-costly memory") << kb << " KB";
+            }
+        }
+        std::printf("%zu to %zu MB in 8 KB steps: %d verified, %d too costly\n", mb, mb + 1, verified,
+                    refused);
         return;
     }
     FAIL() << "the game was verified under a 16 MB limit";

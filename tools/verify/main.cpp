@@ -18,9 +18,12 @@
 
 #include <fmt/format.h>
 
+#include <sched.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
+#include <cerrno>
 #include <charconv>
 #include <cstdio>
 #include <cstdlib>
@@ -40,13 +43,39 @@ namespace {
 constexpr std::uint64_t kBlitzCap = 20'000;
 constexpr std::uint64_t kEndlessCap = 1'080'000;
 
+// One answer leaves the program, whichever thread gives it: the status of the
+// answer that took the output (-1 while none has), and whether its line is out.
+std::atomic<int> gAnswer{-1};
+std::atomic<bool> gAnswerWritten{false};
+
+// Writes the whole line with no allocation and no buffer between.
+void WriteAll(const char* text, std::size_t size) {
+    while (size > 0) {
+        const ssize_t n = write(1, text, size);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return;
+        text += n;
+        size -= static_cast<std::size_t>(n);
+    }
+}
+
 // Memory the server's address-space limit does not allow (an allocation, a
-// thread's stack) ends the check with its own answer, not a crash: the replay
-// asked for more than a check may use. Nothing here allocates.
+// thread's stack, on any thread) ends the check with its own answer, not a
+// crash: the replay asked for more than a check may use. An answer already
+// given stands: memory that runs out after it (while the game is taken down, or
+// on a worker thread while the line is written) ends the process with that
+// answer's status once its line is out, and prints nothing more. Nothing here
+// allocates.
 [[noreturn]] void OutOfMemory() {
-    static const char kAnswer[] = "too-costly memory\n";
-    [[maybe_unused]] const auto n = write(1, kAnswer, sizeof kAnswer - 1);
-    _exit(5);
+    int none = -1;
+    if (gAnswer.compare_exchange_strong(none, 5)) {
+        static const char kAnswer[] = "too-costly memory\n";
+        WriteAll(kAnswer, sizeof kAnswer - 1);
+        _exit(5);
+    }
+    while (!gAnswerWritten.load())
+        sched_yield();
+    _exit(gAnswer.load());
 }
 
 void AnswerOutOfMemory() {
@@ -67,8 +96,13 @@ void AnswerOutOfMemory() {
 }
 
 int Answer(int code, const std::string& line) {
-    std::fputs((line + "\n").c_str(), stdout);
-    std::fflush(stdout);
+    const std::string text = line + "\n"; // made before the output is taken
+    int none = -1;
+    if (!gAnswer.compare_exchange_strong(none, code))
+        for (;;)
+            pause(); // memory ran out on another thread, which is ending the program with its answer
+    WriteAll(text.data(), text.size());
+    gAnswerWritten.store(true);
     return code;
 }
 
