@@ -1,17 +1,19 @@
 // What the interface tells a recorded game, and what a replay tells the
-// interface back: the one small API popups and the reward flows use so that
-// their part of a game is recorded and replayed.
+// interface back: the one small API the reward flows use so that their part of
+// a game is recorded and replayed.
 //
 // The game's input (pointer, keys, the window losing focus) is recorded by
 // itself, and what it does is replayed with it: the pause, asked for by the P
 // or back key, the HUD's button or a focus loss and ended on the pause popup's
-// buttons, needs no call here. These calls are for answers a control takes
-// other than through that input, and for results that arrive from outside the
-// game. Each works on the current world, and does the plain thing when the
+// buttons, and every popup answered by a press or a key (the bomb question, the
+// offer, the result) need no call here. These calls are for answers a control
+// takes other than through that input, and for results that arrive from outside
+// the game. Each works on the current world, and does the plain thing when the
 // world's game is neither recorded nor replayed.
 //
-//  - A control reads the player's answer through Answer, at the place where it
-//    would read its button, once per step while it waits:
+//  - A control that takes its answer other than through the input (none of the
+//    game's popups does today; the replay tests use it) reads it through Answer,
+//    at the place where it would read its button, once per step while it waits:
 //        if (auto a = replay::Answer("bomb-offer", pressedYes ? 1 : pressedNo ? 0 : std::optional<int>{}))
 //            Close(*a);
 //    Recording, the live answer is logged with its step and returned. Replaying,
